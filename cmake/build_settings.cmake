@@ -1,0 +1,13 @@
+string(LENGTH "${CLIENT_EXT_TOKEN_KEY}" _key_len)
+if(NOT _key_len EQUAL 64 OR NOT CLIENT_EXT_TOKEN_KEY MATCHES "^[0-9a-fA-F]+$")
+  message(FATAL_ERROR "CLIENT_EXT_TOKEN_KEY must be 64 hexadecimal digits")
+endif()
+string(LENGTH "${CLIENT_EXT_LOGIN_KEY_PREFIX}" _prefix_len)
+if(NOT _prefix_len EQUAL 13 OR NOT CLIENT_EXT_LOGIN_KEY_PREFIX MATCHES "^[ -~]+$")
+  message(FATAL_ERROR "CLIENT_EXT_LOGIN_KEY_PREFIX must be 13 printable ASCII characters")
+endif()
+string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1, " CLIENT_EXT_TOKEN_KEY_BYTES "${CLIENT_EXT_TOKEN_KEY}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
+               ${CMAKE_BINARY_DIR}/generated/build_settings.hpp @ONLY)
+add_library(build_settings INTERFACE)
+target_include_directories(build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
