@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 #include "shared/types.hpp"
 
@@ -59,5 +60,67 @@ struct MonsterInfo {
 };
 
 const MonsterInfo& monster_info(MonsterKind kind);
+
+// The warning shapes of big attacks; lengths in world units, angles in radians.
+namespace shape {
+
+struct Circle {
+  float radius = 0.0f;
+
+  friend bool operator==(const Circle&, const Circle&) = default;
+};
+
+struct Line {
+  float length = 0.0f;
+  float half_width = 0.0f;
+
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+struct Cone {
+  float radius = 0.0f;
+  float half_angle = 0.0f;
+
+  friend bool operator==(const Cone&, const Cone&) = default;
+};
+
+struct Ring {
+  float inner = 0.0f;
+  float outer = 0.0f;
+
+  friend bool operator==(const Ring&, const Ring&) = default;
+};
+
+struct Fan {
+  float length = 0.0f;
+  float half_width = 0.0f;
+  std::uint8_t count = 0;  // number of blades; 0 counts as 1
+  float spread = 0.0f;     // the full opening angle
+
+  friend bool operator==(const Fan&, const Fan&) = default;
+};
+
+struct Sweep {
+  float length = 0.0f;
+  float half_width = 0.0f;  // only for drawing
+  float angle = 0.0f;       // the full swept angle
+
+  friend bool operator==(const Sweep&, const Sweep&) = default;
+};
+
+}  // namespace shape
+
+using AttackShape =
+    std::variant<shape::Circle, shape::Line, shape::Cone, shape::Ring, shape::Fan, shape::Sweep>;
+
+// A warning shape laid on the ground ahead of an attack.
+struct Telegraph {
+  AttackShape shape;
+  Vec2 origin;
+  Vec2 dir;  // unit vector the shape points along
+  float progress = 0.0f;
+
+  friend bool operator==(const Telegraph&, const Telegraph&) = default;
+};
 
 }  // namespace shared
