@@ -340,8 +340,6 @@ std::int32_t saturate_i32(float v) {
   return static_cast<std::int32_t>(v);
 }
 
-std::int32_t tile_index(float world) { return saturate_i32(std::floor(world / tile_size)); }
-
 Vec2 tile_centre(std::int32_t col, std::int32_t row) {
   return {(static_cast<float>(col) + 0.5f) * tile_size,
           (static_cast<float>(row) + 0.5f) * tile_size};

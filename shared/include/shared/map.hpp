@@ -67,7 +67,13 @@ class Tile {
 // Float to 32-bit integer, rounding towards zero, clamped at the ends; NaN gives 0.
 std::int32_t saturate_i32(float v);
 // A point's tile index along one axis: divide by the tile size, floor, saturate (NaN gives 0).
-std::int32_t tile_index(float world);
+// Floored by hand and inline, since it runs for every tile lookup of every collision test.
+inline std::int32_t tile_index(float world) {
+  const float t = world / tile_size;
+  if (!(t >= -2147483648.0f && t < 2147483648.0f)) return saturate_i32(t);
+  const auto i = static_cast<std::int32_t>(t);
+  return static_cast<float>(i) > t ? i - 1 : i;
+}
 // The world position of a tile's centre.
 Vec2 tile_centre(std::int32_t col, std::int32_t row);
 
