@@ -48,6 +48,7 @@ constexpr std::array<EmbeddedSource, count> embedded_sources = {{
 template <typename Maps, typename Get>
 std::optional<Destination> destination_of(const Maps& maps, std::uint32_t from, std::uint8_t door,
                                           Get get) {
+  if (from >= maps.size()) return std::nullopt;
   for (const auto& exit : get(maps[from]).exits) {
     if (exit.door != door) continue;
     for (std::uint32_t i = 0; i < maps.size(); ++i) {

@@ -336,6 +336,7 @@ TEST(ZoneDestination, UsesTheFirstExitWithTheDoorOnly) {
   EXPECT_EQ(zones::destination(maps, 0, 2), (zones::Destination{1, 3}));
   EXPECT_EQ(zones::destination(maps, 0, 3), std::nullopt);
   EXPECT_EQ(zones::destination(maps, 1, 1), std::nullopt);
+  EXPECT_EQ(zones::destination(maps, 2, 1), std::nullopt);
   const std::vector<std::reference_wrapper<const Map>> refs = {maps[1], maps[0]};
   EXPECT_EQ(zones::destination_in(refs, 1, 2), (zones::Destination{0, 3}));
 }

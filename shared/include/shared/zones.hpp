@@ -41,7 +41,7 @@ std::expected<std::vector<Map>, std::string> load_catalogue(std::span<const Sour
 // Every exit leads to an existing map and door, and every door tile has an exit.
 std::optional<std::string> check_doors(std::span<const Map> maps);
 
-// Where leaving zone `from` through door `door` leads; `from` must be a valid index.
+// Where leaving zone `from` through door `door` leads; none for a zone number past the end.
 std::optional<Destination> destination(std::span<const Map> maps, std::uint32_t from,
                                        std::uint8_t door);
 std::optional<Destination> destination_in(std::span<const std::reference_wrapper<const Map>> maps,
