@@ -1,0 +1,227 @@
+#include "engine/variant.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+constexpr std::array<std::string_view, 12> type_names = {
+    "Nil",
+    "bool",
+    "int",
+    "float",
+    "String",
+    "Vector2",
+    "Dictionary",
+    "Array",
+    "PackedStringArray",
+    "PackedVector2Array",
+    "PackedInt32Array",
+    "PackedInt64Array",
+};
+
+template <class Number>
+void append_number(std::string& out, Number value) {
+  if constexpr (std::is_floating_point_v<Number>) {
+    if (std::isnan(value)) {
+      out += "nan";
+      return;
+    }
+    if (std::isinf(value)) {
+      out += value < 0 ? "-inf" : "inf";
+      return;
+    }
+  }
+  std::array<char, 64> buffer{};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+  const std::string_view digits(buffer.data(), end);
+  out += digits;
+  // Keeps floats recognisable as floats: 64.0, not 64.
+  if (std::is_floating_point_v<Number> && digits.find_first_of(".e") == std::string_view::npos) {
+    out += ".0";
+  }
+}
+
+void append_quoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          constexpr char hex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += hex[(c >> 4) & 0xf];
+          out += hex[c & 0xf];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_text(std::string& out, const Variant& value);
+
+template <class Items, class AppendItem>
+void append_list(std::string& out, const Items& items, AppendItem append_item) {
+  out += '[';
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ", ";
+    first = false;
+    append_item(item);
+  }
+  out += ']';
+}
+
+void append_vector2(std::string& out, Vector2 v) {
+  out += "Vector2(";
+  append_number(out, v.x);
+  out += ", ";
+  append_number(out, v.y);
+  out += ')';
+}
+
+template <class Packed, class AppendItem>
+void append_packed(std::string& out, std::string_view name, const Packed& items,
+                   AppendItem append_item) {
+  out += name;
+  out += '(';
+  append_list(out, items, append_item);
+  out += ')';
+}
+
+void append_dictionary(std::string& out, const Dictionary& dictionary) {
+  out += '{';
+  bool first = true;
+  for (const auto& entry : dictionary) {
+    if (!first) out += ", ";
+    first = false;
+    append_text(out, entry.key);
+    out += ": ";
+    append_text(out, entry.value);
+  }
+  out += '}';
+}
+
+void append_array(std::string& out, const Array& array) {
+  const auto append_item = [&](const Variant& item) { append_text(out, item); };
+  if (!array.is_typed()) {
+    append_list(out, array, append_item);
+    return;
+  }
+  out += "Array[";
+  out += type_name(array.element_type());
+  out += "](";
+  append_list(out, array, append_item);
+  out += ')';
+}
+
+void append_text(std::string& out, const Variant& value) {
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
+          append_number(out, v);
+        } else if constexpr (std::is_same_v<T, String>) {
+          append_quoted(out, v.utf8());
+        } else if constexpr (std::is_same_v<T, Vector2>) {
+          append_vector2(out, v);
+        } else if constexpr (std::is_same_v<T, Dictionary>) {
+          append_dictionary(out, v);
+        } else if constexpr (std::is_same_v<T, Array>) {
+          append_array(out, v);
+        } else if constexpr (std::is_same_v<T, PackedStringArray>) {
+          append_packed(out, "PackedStringArray", v,
+                        [&](const String& s) { append_quoted(out, s.utf8()); });
+        } else if constexpr (std::is_same_v<T, PackedVector2Array>) {
+          append_packed(out, "PackedVector2Array", v, [&](Vector2 p) { append_vector2(out, p); });
+        } else if constexpr (std::is_same_v<T, PackedInt32Array>) {
+          append_packed(out, "PackedInt32Array", v, [&](std::int32_t n) { append_number(out, n); });
+        } else {
+          static_assert(std::is_same_v<T, PackedInt64Array>);
+          append_packed(out, "PackedInt64Array", v, [&](std::int64_t n) { append_number(out, n); });
+        }
+      },
+      value.storage());
+}
+
+}  // namespace
+
+std::string_view type_name(VariantType type) {
+  const auto index = static_cast<std::size_t>(type);
+  return index < type_names.size() ? type_names[index] : "?";
+}
+
+bool Dictionary::has(const Variant& key) const { return find(key) != nullptr; }
+
+const Variant* Dictionary::find(const Variant& key) const {
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& entry) { return entry.key == key; });
+  return it == entries_.end() ? nullptr : &it->value;
+}
+
+Variant* Dictionary::find(const Variant& key) {
+  return const_cast<Variant*>(std::as_const(*this).find(key));
+}
+
+void Dictionary::set(Variant key, Variant value) {
+  if (Variant* existing = find(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  entries_.push_back(Entry{std::move(key), std::move(value)});
+}
+
+bool Dictionary::erase(const Variant& key) {
+  const auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& entry) { return entry.key == key; });
+  if (it == entries_.end()) return false;
+  entries_.erase(it);
+  return true;
+}
+
+bool operator==(const Dictionary& a, const Dictionary& b) { return a.entries_ == b.entries_; }
+
+void Array::push_back(Variant item) {
+  if (is_typed() && item.type() != element_type_) {
+    throw std::invalid_argument("cannot add " + std::string(type_name(item.type())) + " to Array[" +
+                                std::string(type_name(element_type_)) + "]");
+  }
+  items_.push_back(std::move(item));
+}
+
+bool operator==(const Array& a, const Array& b) {
+  return a.element_type_ == b.element_type_ && a.items_ == b.items_;
+}
+
+std::string to_text(const Variant& value) {
+  std::string out;
+  append_text(out, value);
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const Variant& value) { return out << to_text(value); }
+
+}  // namespace engine
