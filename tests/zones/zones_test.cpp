@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 #include "printers.hpp"
@@ -23,118 +24,98 @@ const std::vector<Map>& catalogue() {
 }
 
 struct ZoneFacts {
-  const char* key;
-  const char* name;
-  const char* levels;
-  bool safe;
-  int min_level;
-  std::optional<MonsterKind> after_boss;
-  const char* exits;  // as "door->zone:to_door", space separated
-  std::uint32_t width, height;
-  std::vector<std::vector<TileCoord>> doors;  // tiles of door 1, 2, ...
-  std::map<std::string, int> spawns;
-  std::vector<std::string> npcs;
-  std::vector<std::string> finds;
-  int shopkeepers, s_marks, o_marks;
+  const char* key = "";
+  const char* name = "";
+  const char* levels = "";
+  bool safe = false;
+  int min_level = 1;
+  std::optional<MonsterKind> after_boss{};
+  const char* exits = "";  // as "door->zone:to_door", space separated
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::vector<TileCoord>> doors{};  // tiles of door 1, 2, ...
+  std::map<std::string, int> spawns{};
+  std::vector<std::string> npcs{};
+  std::vector<std::string> finds{};
+  std::size_t shopkeepers = 0;
+  std::size_t s_marks = 0;
+  std::size_t o_marks = 0;
+  std::set<Tile::Value> kinds{};  // every tile kind but doors
 };
 
 const ZoneFacts facts[] = {
-    {"town",
-     "Town",
-     "safe",
-     true,
-     1,
-     std::nullopt,
-     "1->overworld:1",
-     40,
-     19,
-     {{{39, 7}, {39, 8}}},
-     {},
-     {"Captain Mara"},
-     {},
-     1,
-     2,
-     0},
-    {"overworld",
-     "Greenfields",
-     "1-8",
-     false,
-     1,
-     std::nullopt,
-     "1->town:1 2->wolf_den:1 3->troll_cave:1",
-     84,
-     46,
-     {{{0, 21}, {0, 22}}, {{68, 9}}, {{72, 37}}},
-     {{"slime", 14}, {"wolf", 10}, {"bear", 5}},
-     {"Ranger Rowan"},
-     {},
-     0,
-     0,
-     0},
-    {"wolf_den",
-     "Wolf Den",
-     "5-10",
-     false,
-     5,
-     std::nullopt,
-     "1->overworld:2",
-     48,
-     31,
-     {{{23, 29}, {24, 29}}},
-     {{"wolf", 4}, {"bear", 4}, {"goblin", 7}},
-     {},
-     {"Rowan's Lost Horn"},
-     0,
-     0,
-     0},
-    {"troll_cave",
-     "Troll Cave",
-     "10-15",
-     false,
-     10,
-     std::nullopt,
-     "1->overworld:3 2->crypt:1",
-     60,
-     37,
-     {{{7, 34}, {8, 34}}, {{47, 1}, {48, 1}}},
-     {{"bat", 8}, {"bear", 4}, {"goblin", 2}, {"troll", 1}},
-     {},
-     {"Miner's Lantern"},
-     0,
-     0,
-     0},
-    {"crypt",
-     "Sunken Crypt",
-     "15-25",
-     false,
-     15,
-     MonsterKind::Troll,
-     "1->troll_cave:2 2->frost_caverns:1",
-     52,
-     38,
-     {{{25, 35}, {26, 35}}, {{2, 14}, {2, 15}}},
-     {{"skeleton", 10}, {"wraith", 8}, {"bone_dragon", 1}},
-     {},
-     {"Old Priest's Journal"},
-     0,
-     0,
-     0},
-    {"frost_caverns",
-     "Frozen Caverns",
-     "20-30",
-     false,
-     20,
-     MonsterKind::BoneDragon,
-     "1->crypt:2",
-     52,
-     40,
-     {{{25, 38}, {26, 38}}},
-     {{"yeti", 10}, {"frost_imp", 7}, {"frost_giant", 1}},
-     {"Explorer Halvard"},
-     {"Halvard's Lost Map"},
-     0,
-     0,
-     2},
+    {.key = "town",
+     .name = "Town",
+     .levels = "safe",
+     .safe = true,
+     .min_level = 1,
+     .exits = "1->overworld:1",
+     .width = 40,
+     .height = 19,
+     .doors = {{{39, 7}, {39, 8}}},
+     .npcs = {"Captain Mara"},
+     .shopkeepers = 1,
+     .s_marks = 2,
+     .kinds = {Tile::Wall, Tile::Trees, Tile::Ground, Tile::Road, Tile::Water}},
+    {.key = "overworld",
+     .name = "Greenfields",
+     .levels = "1-8",
+     .min_level = 1,
+     .exits = "1->town:1 2->wolf_den:1 3->troll_cave:1",
+     .width = 84,
+     .height = 46,
+     .doors = {{{0, 21}, {0, 22}}, {{68, 9}}, {{72, 37}}},
+     .spawns = {{"slime", 14}, {"wolf", 10}, {"bear", 5}},
+     .npcs = {"Ranger Rowan"},
+     .kinds = {Tile::Trees, Tile::Ground, Tile::Road, Tile::Water, Tile::Wall, Tile::FloorP}},
+    {.key = "wolf_den",
+     .name = "Wolf Den",
+     .levels = "5-10",
+     .min_level = 5,
+     .exits = "1->overworld:2",
+     .width = 48,
+     .height = 31,
+     .doors = {{{23, 29}, {24, 29}}},
+     .spawns = {{"wolf", 4}, {"bear", 4}, {"goblin", 7}},
+     .finds = {"Rowan's Lost Horn"},
+     .kinds = {Tile::Wall, Tile::CaveFloor, Tile::FloorP, Tile::FloorX, Tile::Obstacle}},
+    {.key = "troll_cave",
+     .name = "Troll Cave",
+     .levels = "10-15",
+     .min_level = 10,
+     .exits = "1->overworld:3 2->crypt:1",
+     .width = 60,
+     .height = 37,
+     .doors = {{{7, 34}, {8, 34}}, {{47, 1}, {48, 1}}},
+     .spawns = {{"bat", 8}, {"bear", 4}, {"goblin", 2}, {"troll", 1}},
+     .finds = {"Miner's Lantern"},
+     .kinds = {Tile::Wall, Tile::CaveFloor, Tile::FloorX, Tile::Obstacle}},
+    {.key = "crypt",
+     .name = "Sunken Crypt",
+     .levels = "15-25",
+     .min_level = 15,
+     .after_boss = MonsterKind::Troll,
+     .exits = "1->troll_cave:2 2->frost_caverns:1",
+     .width = 52,
+     .height = 38,
+     .doors = {{{25, 35}, {26, 35}}, {{2, 14}, {2, 15}}},
+     .spawns = {{"skeleton", 10}, {"wraith", 8}, {"bone_dragon", 1}},
+     .finds = {"Old Priest's Journal"},
+     .kinds = {Tile::Wall, Tile::CaveFloor, Tile::FloorL, Tile::FloorX, Tile::Obstacle}},
+    {.key = "frost_caverns",
+     .name = "Frozen Caverns",
+     .levels = "20-30",
+     .min_level = 20,
+     .after_boss = MonsterKind::BoneDragon,
+     .exits = "1->crypt:2",
+     .width = 52,
+     .height = 40,
+     .doors = {{{25, 38}, {26, 38}}},
+     .spawns = {{"yeti", 10}, {"frost_imp", 7}, {"frost_giant", 1}},
+     .npcs = {"Explorer Halvard"},
+     .finds = {"Halvard's Lost Map"},
+     .o_marks = 2,
+     .kinds = {Tile::IceWall, Tile::Snow, Tile::Ice}},
 };
 
 std::string exits_text(const Map& map) {
@@ -185,6 +166,11 @@ TEST(ZoneCatalogue, HoldsTheSixZonesAsTheWorldDescribesThem) {
     EXPECT_EQ(map.shopkeepers.size(), want.shopkeepers);
     EXPECT_EQ(map.s_marks.size(), want.s_marks);
     EXPECT_EQ(map.o_marks.size(), want.o_marks);
+    std::set<Tile::Value> kinds;
+    for (const Tile t : map.tiles) {
+      if (t != Tile::Door) kinds.insert(t);
+    }
+    EXPECT_EQ(kinds, want.kinds);
   }
 }
 
