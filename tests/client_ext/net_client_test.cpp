@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/host.hpp"
+
+namespace {
+
+using engine::Array;
+using engine::Dictionary;
+using engine::Host;
+using engine::ObjectId;
+using engine::OutputLine;
+using engine::TypedArray;
+using engine::Variant;
+
+class NetClientHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto loaded = Host::load(CLIENT_EXT_CONFIG, false);
+    ASSERT_TRUE(loaded) << loaded.error();
+    host = std::move(*loaded);
+    auto created = host->instantiate("NetClient");
+    ASSERT_TRUE(created) << created.error();
+    node = *created;
+  }
+
+  std::vector<std::string> errors() const { return host->output_texts(OutputLine::Kind::Error); }
+
+  std::unique_ptr<Host> host;
+  ObjectId node = 0;
+};
+
+// The scripts' contract: every method in registration order with its parameters, types and
+// const flag.
+TEST_F(NetClientHost, RegistersTheEightyScriptMethodsInOrder) {
+  const std::vector<std::string> expected = {
+      "1 check_name(name: String) -> String const",
+      "2 check_password(password: String) -> String const",
+      "3 password_key(name: String, password: String) -> String const",
+      "4 connect_to_server(address: String, name: String, key_hex: String, girl: bool) -> bool",
+      "5 set_input(dx: int32, dy: int32, attack: bool, dash: bool) -> nothing",
+      "6 set_aim(angle: float32, distance: float32) -> nothing",
+      "7 get_skill_tree() -> Dictionary const",
+      "8 learn_skill(key: String) -> nothing",
+      "9 reset_skills() -> nothing",
+      "10 use_ability(slot: int32) -> nothing",
+      "11 get_abilities() -> Array[Dictionary] const",
+      "12 choose_class(class: String) -> nothing",
+      "13 get_classes() -> Array[Dictionary] const",
+      "14 get_shots() -> Dictionary const",
+      "15 leave_server() -> nothing",
+      "16 has_lost_connection() -> bool const",
+      "17 get_rejected_reason() -> String const",
+      "18 is_in_game() -> bool const",
+      "19 is_connecting() -> bool const",
+      "20 get_my_id() -> int const",
+      "21 get_ping_ms() -> float const",
+      "22 get_local_player() -> Dictionary const",
+      "23 get_other_players() -> Dictionary const",
+      "24 get_character() -> Dictionary const",
+      "25 get_npcs() -> Array[Dictionary] const",
+      "26 get_npc_quests(npc_name: String) -> Array[Dictionary] const",
+      "27 accept_quest(quest: int) -> nothing",
+      "28 hand_in_quest(quest: int) -> nothing",
+      "29 abandon_quest(quest: int) -> nothing",
+      "30 get_talk_range() -> float32 const",
+      "31 get_character_version() -> int const",
+      "32 use_item(slot: int32) -> nothing",
+      "33 drop_item(slot: int32) -> nothing",
+      "34 unequip(slot: String) -> nothing",
+      "35 buy(kind: int32) -> nothing",
+      "36 sell(slot: int32, count: int32) -> nothing",
+      "37 recall(on: bool) -> nothing",
+      "38 buy_back(index: int32) -> nothing",
+      "39 set_look(girl: bool) -> nothing",
+      "40 move_item(from: int32, to: int32) -> nothing",
+      "41 get_shop() -> Array[Dictionary] const",
+      "42 get_forge() -> Array[Dictionary] const",
+      "43 craft(kind: int32) -> nothing",
+      "44 choose_arrows(kind: int32) -> nothing",
+      "45 get_shopkeepers() -> PackedVector2Array const",
+      "46 is_near_shop() -> bool const",
+      "47 set_pvp(on: bool) -> nothing",
+      "48 set_talking(on: bool) -> nothing",
+      "49 invite_to_group(player_id: int) -> nothing",
+      "50 answer_invite(accept: bool) -> nothing",
+      "51 leave_group() -> nothing",
+      "52 get_group() -> PackedInt64Array const",
+      "53 take_group_invites() -> PackedStringArray",
+      "54 drink_potion(kind: int32) -> bool",
+      "55 take_notices() -> PackedStringArray",
+      "56 take_chat() -> Array[Dictionary]",
+      "57 say(channel: String, to: String, text: String) -> nothing",
+      "58 get_ground_items() -> Dictionary const",
+      "59 get_monsters() -> Dictionary const",
+      "60 get_chests() -> Dictionary const",
+      "61 open_chest(chest_id: int) -> nothing",
+      "62 get_chest_range() -> float32 const",
+      "63 get_boss_countdowns() -> Array[Dictionary] const",
+      "64 take_events() -> Array[Dictionary]",
+      "65 get_map_width() -> int32 const",
+      "66 get_map_height() -> int32 const",
+      "67 get_tile(x: int32, y: int32) -> int32 const",
+      "68 get_spikes() -> Array[Dictionary] const",
+      "69 get_blasts() -> Array[Dictionary] const",
+      "70 get_zone_version() -> int const",
+      "71 get_zone_info() -> Dictionary const",
+      "72 get_find_spots() -> Array[Dictionary] const",
+      "73 get_portals() -> Array[Dictionary] const",
+      "74 get_death_pile() -> Dictionary const",
+      "75 get_players_online() -> Array const",
+      "76 get_player_name(player_id: int) -> String const",
+      "77 find_player(name: String) -> int const",
+      "78 get_next_quest() -> Dictionary const",
+      "79 get_game_version() -> int const",
+      "80 get_tile_size() -> float32 const",
+  };
+  const auto methods = host->methods("NetClient");
+  ASSERT_TRUE(methods);
+  std::vector<std::string> registered;
+  for (std::size_t i = 0; i < methods->size(); ++i) {
+    registered.push_back(std::to_string(i + 1) + " " + engine::describe((*methods)[i]));
+  }
+  EXPECT_EQ(registered, expected);
+  EXPECT_TRUE(host->output().empty());
+}
+
+TEST_F(NetClientHost, IsASceneNodeThatOverridesProcessAndExitTree) {
+  const auto description = host->class_description("NetClient");
+  ASSERT_TRUE(description);
+  EXPECT_EQ(description->base, "Node");
+  EXPECT_TRUE(description->instantiable);
+  EXPECT_FALSE(description->runs_in_editor);
+  EXPECT_FALSE(description->hidden);
+  EXPECT_EQ(host->class_names(), std::vector<std::string>{"NetClient"});
+  EXPECT_TRUE(host->implements("NetClient", "_process"));
+  EXPECT_TRUE(host->implements("NetClient", "_exit_tree"));
+  for (const char* other : {"_ready", "_enter_tree", "_physics_process", "_input", "process"}) {
+    EXPECT_FALSE(host->implements("NetClient", other)) << other;
+  }
+}
+
+struct NeutralCase {
+  const char* method;
+  std::vector<Variant> args;
+  Variant answer;
+};
+
+std::vector<NeutralCase> neutral_cases() {
+  const Variant none;
+  const Variant no_text = "";
+  const Variant dictionary = Dictionary();
+  const Variant dictionaries = TypedArray<Dictionary>();
+  return {
+      {"check_name", {"Ada"}, no_text},
+      {"check_password", {"secret"}, no_text},
+      {"password_key", {"Ada", "secret"}, no_text},
+      {"connect_to_server", {"", "Ada", "", false}, false},
+      {"set_input", {1, -1, true, false}, none},
+      {"set_aim", {0.5, 100}, none},
+      {"get_skill_tree", {}, dictionary},
+      {"learn_skill", {"thick_skin"}, none},
+      {"reset_skills", {}, none},
+      {"use_ability", {1}, none},
+      {"get_abilities", {}, dictionaries},
+      {"choose_class", {"warrior"}, none},
+      {"get_classes", {}, dictionaries},
+      {"get_shots", {}, dictionary},
+      {"leave_server", {}, none},
+      {"has_lost_connection", {}, false},
+      {"get_rejected_reason", {}, no_text},
+      {"is_in_game", {}, false},
+      {"is_connecting", {}, false},
+      {"get_my_id", {}, -1},
+      {"get_ping_ms", {}, 0.0},
+      {"get_local_player", {}, dictionary},
+      {"get_other_players", {}, dictionary},
+      {"get_character", {}, dictionary},
+      {"get_npcs", {}, dictionaries},
+      {"get_npc_quests", {"Elder"}, dictionaries},
+      {"accept_quest", {1}, none},
+      {"hand_in_quest", {1}, none},
+      {"abandon_quest", {1}, none},
+      {"get_talk_range", {}, 64.0},
+      {"get_character_version", {}, 0},
+      {"use_item", {0}, none},
+      {"drop_item", {0}, none},
+      {"unequip", {"weapon"}, none},
+      {"buy", {1}, none},
+      {"sell", {0, 1}, none},
+      {"recall", {true}, none},
+      {"buy_back", {0}, none},
+      {"set_look", {true}, none},
+      {"move_item", {0, 1}, none},
+      {"get_shop", {}, dictionaries},
+      {"get_forge", {}, dictionaries},
+      {"craft", {1}, none},
+      {"choose_arrows", {1}, none},
+      {"get_shopkeepers", {}, engine::PackedVector2Array()},
+      {"is_near_shop", {}, false},
+      {"set_pvp", {true}, none},
+      {"set_talking", {false}, none},
+      {"invite_to_group", {2}, none},
+      {"answer_invite", {true}, none},
+      {"leave_group", {}, none},
+      {"get_group", {}, engine::PackedInt64Array()},
+      {"take_group_invites", {}, engine::PackedStringArray()},
+      {"drink_potion", {1}, false},
+      {"take_notices", {}, engine::PackedStringArray()},
+      {"take_chat", {}, dictionaries},
+      {"say", {"global", "", "hello"}, none},
+      {"get_ground_items", {}, dictionary},
+      {"get_monsters", {}, dictionary},
+      {"get_chests", {}, dictionary},
+      {"open_chest", {1}, none},
+      {"get_chest_range", {}, 48.0},
+      {"get_boss_countdowns", {}, dictionaries},
+      {"take_events", {}, dictionaries},
+      {"get_map_width", {}, 0},
+      {"get_map_height", {}, 0},
+      {"get_tile", {0, 0}, 0},
+      {"get_spikes", {}, dictionaries},
+      {"get_blasts", {}, dictionaries},
+      {"get_zone_version", {}, 0},
+      {"get_zone_info", {}, dictionary},
+      {"get_find_spots", {}, dictionaries},
+      {"get_portals", {}, dictionaries},
+      {"get_death_pile", {}, dictionary},
+      {"get_players_online", {}, Array()},
+      {"get_player_name", {1}, no_text},
+      {"find_player", {"Ada"}, -1},
+      {"get_next_quest", {}, dictionary},
+      {"get_game_version", {}, 30},
+      {"get_tile_size", {}, 32.0},
+  };
+}
+
+// A node in the tree with no connection: frames do nothing and each method answers its neutral
+// value, the same through either call path.
+TEST_F(NetClientHost, AnswersNeutralValuesThroughBothCallPaths) {
+  ASSERT_TRUE(host->add_to_tree(node));
+  host->frame(1.0 / 60);
+  const auto cases = neutral_cases();
+  ASSERT_EQ(cases.size(), 80u);
+  for (const NeutralCase& c : cases) {
+    const auto by_variant = host->call(node, c.method, c.args);
+    ASSERT_TRUE(by_variant) << c.method;
+    EXPECT_EQ(*by_variant, c.answer) << c.method;
+    const auto typed = host->call_typed(node, c.method, c.args);
+    ASSERT_TRUE(typed) << c.method;
+    EXPECT_EQ(*typed, c.answer) << c.method << " (typed call)";
+  }
+  host->frame(1.0 / 60);
+  EXPECT_TRUE(host->output().empty());
+}
+
+TEST_F(NetClientHost, RefusesMalformedCallsWithAnErrorNamingTheMethod) {
+  struct Case {
+    const char* method;
+    std::vector<Variant> args;
+    EngineCallErrorKind kind;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"set_input",
+       {1, 0, true},
+       ENGINE_CALL_TOO_FEW_ARGUMENTS,
+       "NetClient.set_input: refused: expected 4 arguments, got 3"},
+      {"set_input",
+       {1, 0, true, false, true},
+       ENGINE_CALL_TOO_MANY_ARGUMENTS,
+       "NetClient.set_input: refused: expected 4 arguments, got 5"},
+      {"get_tile_size",
+       {1},
+       ENGINE_CALL_TOO_MANY_ARGUMENTS,
+       "NetClient.get_tile_size: refused: expected 0 arguments, got 1"},
+      {"use_item",
+       {"first"},
+       ENGINE_CALL_INVALID_ARGUMENT,
+       "NetClient.use_item: refused: argument 1 (slot): cannot convert String to int32"},
+      {"sell",
+       {0, 4294967296LL},
+       ENGINE_CALL_INVALID_ARGUMENT,
+       "NetClient.sell: refused: argument 2 (count): 4294967296 is out of range for int32"},
+      {"check_name",
+       {Variant()},
+       ENGINE_CALL_INVALID_ARGUMENT,
+       "NetClient.check_name: refused: argument 1 (name): cannot convert Nil to String"},
+  };
+  for (const Case& c : cases) {
+    host->clear_output();
+    const auto result = host->call(node, c.method, c.args);
+    ASSERT_FALSE(result) << c.error;
+    EXPECT_EQ(result.error().kind, c.kind) << c.error;
+    EXPECT_EQ(errors(), std::vector<std::string>{c.error});
+  }
+  EXPECT_EQ(host->call(node, "get_game_version", {}), Variant(30));
+}
+
+TEST_F(NetClientHost, EditorModeKeepsTheFrameLoopOff) {
+  host->set_editor_mode(true);
+  ASSERT_TRUE(host->add_to_tree(node));
+  host->frame(0.1);
+  EXPECT_TRUE(host->remove_from_tree(node));
+  EXPECT_TRUE(host->output().empty());
+  EXPECT_FALSE(host->class_description("NetClient")->runs_in_editor);
+}
+
+TEST_F(NetClientHost, FreesInsideAndOutsideTheTree) {
+  const auto other = host->instantiate("NetClient");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(host->add_to_tree(node));
+  host->frame(0.1);
+  EXPECT_TRUE(host->free(node));
+  EXPECT_TRUE(host->free(*other));
+  EXPECT_FALSE(host->exists(node));
+  EXPECT_FALSE(host->call(node, "get_my_id", {}));
+  host->clear_output();
+  host->unload();
+  EXPECT_TRUE(host->output().empty()) << "NetClient must be unregistered on unload";
+  EXPECT_FALSE(host->class_description("NetClient"));
+}
+
+TEST_F(NetClientHost, NodesOutliveAReloadOfTheLibrary) {
+  ASSERT_TRUE(host->add_to_tree(node));
+  ASSERT_TRUE(host->reload());
+  EXPECT_TRUE(host->in_tree(node));
+  EXPECT_EQ(host->call(node, "get_tile_size", {}), Variant(32.0));
+  EXPECT_TRUE(errors().empty());
+}
+
+}  // namespace
