@@ -1,5 +1,9 @@
 #include "shared/combat.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
 namespace shared {
 namespace {
 
@@ -58,5 +62,79 @@ std::uint32_t MonsterKind::max_hp() const { return monsters[value_].max_hp; }
 float MonsterKind::size() const { return monsters[value_].size; }
 bool MonsterKind::is_boss() const { return monsters[value_].boss; }
 std::span<const std::string_view> MonsterKind::attacks() const { return monsters[value_].attacks; }
+
+namespace {
+
+float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+// Distance of `v` from the line through the origin along the unit vector `d`.
+float across(Vec2 v, Vec2 d) { return std::fabs(v.x * d.y - v.y * d.x); }
+float length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+bool line_hits(Vec2 v, Vec2 d, float reach, float half_width, float r) {
+  const float along = dot(v, d);
+  if (!(-r < along && along < reach + r)) return false;
+  return across(v, d) < half_width + r;
+}
+
+bool cone_hits(Vec2 v, Vec2 d, float radius, float half_angle, float r) {
+  const float dist = length(v);
+  if (dist >= radius + r) return false;
+  // A target over the apex is inside whatever the direction.
+  if (dist <= r) return true;
+  const float k = std::clamp(dot(v, d) / dist, -1.0f, 1.0f);
+  return std::acos(k) < std::asin(r / dist) + half_angle;
+}
+
+std::uint32_t blade_count(const shape::Fan& fan) { return fan.count == 0 ? 1u : fan.count; }
+
+float blade_turn(const shape::Fan& fan, std::uint32_t i, std::uint32_t n) {
+  if (fan.spread >= full_turn) return static_cast<float>(i) * full_turn / static_cast<float>(n);
+  if (n == 1) return 0.0f;
+  return fan.spread * static_cast<float>(i) / static_cast<float>(n - 1) + fan.spread * -0.5f;
+}
+
+Vec2 turned(Vec2 d, float angle) {
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  return {c * d.x - s * d.y, c * d.y + s * d.x};
+}
+
+}  // namespace
+
+bool Telegraph::hits(float x, float y, float r) const {
+  const Vec2 v{x - origin.x, y - origin.y};
+  const auto test = [&](const auto& s) {
+    using S = std::decay_t<decltype(s)>;
+    if constexpr (std::is_same_v<S, shape::Circle>) {
+      return length(v) < s.radius + r;
+    } else if constexpr (std::is_same_v<S, shape::Line>) {
+      return line_hits(v, dir, s.length, s.half_width, r);
+    } else if constexpr (std::is_same_v<S, shape::Cone>) {
+      return cone_hits(v, dir, s.radius, s.half_angle, r);
+    } else if constexpr (std::is_same_v<S, shape::Ring>) {
+      const float dist = length(v);
+      return dist < s.outer + r && dist > s.inner - r;
+    } else if constexpr (std::is_same_v<S, shape::Fan>) {
+      const std::uint32_t n = blade_count(s);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        if (line_hits(v, turned(dir, blade_turn(s, i, n)), s.length, s.half_width, r)) return true;
+      }
+      return false;
+    } else {
+      return cone_hits(v, dir, s.length, s.angle * 0.5f, r);
+    }
+  };
+  return std::visit(test, shape);
+}
+
+std::vector<Vec2> Telegraph::fan_dirs() const {
+  const auto* fan = std::get_if<shape::Fan>(&shape);
+  if (!fan) return {dir};
+  const std::uint32_t n = blade_count(*fan);
+  std::vector<Vec2> dirs;
+  dirs.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) dirs.push_back(turned(dir, blade_turn(*fan, i, n)));
+  return dirs;
+}
 
 }  // namespace shared

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "shared/types.hpp"
 
@@ -60,6 +61,9 @@ struct MonsterInfo {
 };
 
 const MonsterInfo& monster_info(MonsterKind kind);
+
+// One full turn in radians, as the float every angle rule uses.
+inline constexpr float full_turn = 6.2831855f;
 
 // The warning shapes of big attacks; lengths in world units, angles in radians.
 namespace shape {
@@ -119,6 +123,11 @@ struct Telegraph {
   Vec2 origin;
   Vec2 dir;  // unit vector the shape points along
   float progress = 0.0f;
+
+  // Whether a disc of radius `r` centred on (x, y) is inside the shape.
+  bool hits(float x, float y, float r) const;
+  // The directions the shape reaches along: a fan's blades, otherwise just `dir`.
+  std::vector<Vec2> fan_dirs() const;
 
   friend bool operator==(const Telegraph&, const Telegraph&) = default;
 };
