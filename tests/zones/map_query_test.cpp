@@ -91,6 +91,9 @@ TEST(MapPaths, BoxPathChecksEverySampleAndTheEndPoint) {
   EXPECT_FALSE(map.box_path_is_clear(48, 48, 112, 60, 10));
   EXPECT_FALSE(map.box_path_is_clear(48, 48, 200, 48, 10));
   EXPECT_TRUE(map.box_path_is_clear(48, 48, 48, 48, 10));
+  // Only the end point reaches the wall below.
+  EXPECT_TRUE(map.box_path_is_clear(48, 48, 48, 54, 10));
+  EXPECT_FALSE(map.box_path_is_clear(48, 48, 48, 55, 10));
 }
 
 TEST(MapPaths, SightPassesWaterTreesAndObstaclesButNotWalls) {
