@@ -1,9 +1,57 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "shared/abilities.hpp"
+
 namespace shared {
+
+class WeaponType {
+ public:
+  enum Value : std::uint8_t { Sword, Bow, Staff, Scepter, Axe, Lute };
+  static constexpr std::uint32_t count = 6;
+
+  constexpr WeaponType() = default;
+  constexpr WeaponType(Value v) : value_(v) {}
+  constexpr operator Value() const { return value_; }
+
+  // Share of a tier's weapon power that becomes a weapon's damage.
+  constexpr std::uint8_t percent() const {
+    constexpr std::uint8_t percents[count] = {80, 45, 40, 30, 85, 30};
+    return percents[value_];
+  }
+  // The class picker's word for these weapons, e.g. "staves".
+  std::string_view plural() const;
+
+ private:
+  Value value_ = Sword;
+};
+
+class ArmorWeight {
+ public:
+  enum Value : std::uint8_t { Plate, Leather, Cloth };
+  static constexpr std::uint32_t count = 3;
+
+  constexpr ArmorWeight() = default;
+  constexpr ArmorWeight(Value v) : value_(v) {}
+  constexpr operator Value() const { return value_; }
+
+  std::string_view text() const;  // "Plate"
+  std::string_view word() const;  // "plate"
+  // Share of the plate piece's defense that a piece of this weight keeps.
+  constexpr std::uint8_t defense_percent() const {
+    constexpr std::uint8_t percents[count] = {100, 60, 35};
+    return percents[value_];
+  }
+
+ private:
+  Value value_ = Plate;
+};
 
 class Class {
  public:
@@ -19,6 +67,27 @@ class Class {
 
   std::string_view key() const;
   std::string_view name() const;
+  std::string_view role() const;
+  std::string_view description() const;
+
+  WeaponType weapon_type() const;
+  // None for the Adventurer, who may wear any weight.
+  std::optional<ArmorWeight> armor_weight() const;
+  // Percent of the base damage of a hit.
+  std::uint8_t damage_power() const;
+  // Percent of the base health.
+  std::uint16_t health_percent() const;
+  // Percent of incoming damage the server lets through.
+  std::uint8_t damage_taken_percent() const;
+
+  // The tree's column names, left to right; three empty texts for the Adventurer.
+  const std::array<std::string_view, 3>& branches() const;
+  // Empty for the Adventurer.
+  std::span<const Ability> starting_abilities() const;
+
+  bool can_use(WeaponType type) const;
+  // The class screen's line about health and damage taken; empty for most classes.
+  std::string toughness() const;
 
  private:
   Value value_ = Adventurer;
