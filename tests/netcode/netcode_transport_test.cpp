@@ -1,0 +1,181 @@
+// The per-frame transport steps over a stand-in socket, with our server on the other side.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "test_support.hpp"
+#include "testkit/netcode_server.hpp"
+#include "transport/netcode_transport.hpp"
+
+namespace {
+
+namespace nc = transport::netcode;
+using netcode_test::Bytes;
+using netcode_test::FakeChannel;
+using netcode_test::FakeSocket;
+using transport::SocketAddress;
+
+constexpr double frame = 1.0 / 64;
+constexpr std::chrono::seconds start_time{1'700'000'000};
+const SocketAddress server_address = SocketAddress::ipv4(10, 1, 2, 3, 40000);
+const SocketAddress client_address = SocketAddress::ipv4(10, 1, 2, 4, 50000);
+
+nc::ClientTransport make_transport(FakeSocket*& socket) {
+  auto fake = std::make_unique<FakeSocket>();
+  socket = fake.get();
+  nc::ConnectionParameters parameters;
+  parameters.protocol_id = nc::game_protocol_id;
+  parameters.client_id = 5;
+  parameters.server_address = server_address;
+  return nc::ClientTransport::create(start_time, parameters, std::move(fake)).value();
+}
+
+struct Rig {
+  FakeSocket* socket = nullptr;
+  nc::ClientTransport transport = make_transport(socket);
+  testkit::NetcodeServer server{{nc::game_protocol_id, server_address, 4}, start_time};
+  FakeChannel channel;
+  // The address the server's answers seem to come from.
+  SocketAddress reply_from = server_address;
+  std::vector<nc::PacketType> sent_types;
+
+  // The server takes what the client sent and answers; then the client's frame runs.
+  std::expected<void, nc::Error> run_frame(double elapsed = frame) {
+    deliver_to_server();
+    server.update(elapsed);
+    for (auto& datagram : server.take_outgoing())
+      socket->inbox.push_back({std::move(datagram.bytes), reply_from});
+    return transport.update(elapsed, channel);
+  }
+  void deliver_to_server() {
+    for (auto& datagram : socket->sent) {
+      EXPECT_EQ(datagram.address, server_address);
+      sent_types.push_back(
+          nc::PacketType(static_cast<nc::PacketType::Value>(datagram.bytes[0] & 15)));
+      server.process_datagram(datagram.bytes, client_address);
+    }
+    socket->sent.clear();
+  }
+  bool connect() {
+    for (int i = 0; i < 10 && transport.status() != nc::ConnectionStatus::Connected; ++i)
+      run_frame();
+    return transport.status() == nc::ConnectionStatus::Connected;
+  }
+};
+
+TEST(NetcodeTransport, CreateSwitchesTheSocketToNonBlocking) {
+  Rig rig;
+  EXPECT_TRUE(rig.socket->non_blocking);
+  EXPECT_EQ(rig.transport.status(), nc::ConnectionStatus::Connecting);
+}
+
+TEST(NetcodeTransport, FramesCarryTheStateAndThePacketsOfTheChannelLayer) {
+  Rig rig;
+  ASSERT_TRUE(rig.run_frame().has_value());
+  EXPECT_EQ(rig.channel.state, FakeChannel::State::Connecting);
+  ASSERT_TRUE(rig.connect());
+  rig.run_frame();
+  EXPECT_EQ(rig.channel.state, FakeChannel::State::Connected);
+
+  const Bytes down = {4, 5, 6};
+  rig.server.send_payload(0, down);
+  rig.run_frame();
+  EXPECT_EQ(rig.channel.received, std::vector<Bytes>{down});
+
+  rig.channel.to_send = {{1}, {2, 2}};
+  ASSERT_TRUE(rig.transport.send_packets(rig.channel).has_value());
+  rig.deliver_to_server();
+  const auto payloads = rig.server.take_payloads();
+  ASSERT_EQ(payloads.size(), 2u);
+  EXPECT_EQ(payloads[1].bytes, (Bytes{2, 2}));
+}
+
+TEST(NetcodeTransport, DatagramsFromAnotherAddressAreDiscardedAndTheAttemptTimesOut) {
+  Rig rig;
+  rig.reply_from = SocketAddress::ipv4(10, 1, 2, 3, 40001);
+  auto result = rig.run_frame(0);
+  int frames = 0;
+  while (result.has_value() && frames < 2000) {
+    result = rig.run_frame();
+    ++frames;
+  }
+  // Timed out in the frame that passed 15 s; the frame after it reports the loss.
+  EXPECT_EQ(frames, 15 * 64 + 2);
+  EXPECT_EQ(rig.sent_types.size(), 61u);  // at 0, 0.25, ..., 15 s
+  EXPECT_EQ(result.error().text(), "disconnected: connection timed out during request step");
+  EXPECT_EQ(rig.channel.reason, "connection terminated by the transport layer");
+}
+
+TEST(NetcodeTransport, DatagramsCutShortByTheBufferAreDiscarded) {
+  Rig rig;
+  ASSERT_TRUE(rig.connect());
+  rig.socket->inbox.push_back({Bytes(nc::max_packet_bytes + 1, 0x15), server_address});
+  EXPECT_TRUE(rig.run_frame().has_value());
+  EXPECT_TRUE(rig.channel.received.empty());
+}
+
+TEST(NetcodeTransport, ServerDisconnectIsReportedOnTheNextFrame) {
+  Rig rig;
+  ASSERT_TRUE(rig.connect());
+  rig.server.disconnect(0);
+  EXPECT_TRUE(rig.run_frame().has_value());
+  EXPECT_EQ(rig.transport.status(), nc::ConnectionStatus::Disconnected);
+  const auto next = rig.run_frame();
+  ASSERT_FALSE(next.has_value());
+  EXPECT_EQ(next.error().text(), "disconnected: connection terminated by server");
+  EXPECT_EQ(rig.channel.state, FakeChannel::State::Disconnected);
+  EXPECT_EQ(rig.channel.reason, "connection terminated by the transport layer");
+}
+
+TEST(NetcodeTransport, ChannelLayerEndingTheConnectionSendsOneDisconnect) {
+  Rig rig;
+  ASSERT_TRUE(rig.connect());
+  rig.channel.state = FakeChannel::State::Disconnected;
+  rig.channel.reason = "received message with invalid channel 9";
+  const auto result = rig.run_frame();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text(), "received message with invalid channel 9");
+  rig.deliver_to_server();
+  EXPECT_EQ(rig.sent_types.back(), nc::PacketType::Disconnect);
+  EXPECT_EQ(rig.server.connected_count(), 0u);
+  EXPECT_EQ(rig.transport.client().disconnect_reason(), nc::DisconnectReason::DisconnectedByClient);
+}
+
+TEST(NetcodeTransport, DisconnectSendsOnePacketOnce) {
+  Rig rig;
+  ASSERT_TRUE(rig.connect());
+  rig.transport.disconnect();
+  rig.transport.disconnect();
+  rig.deliver_to_server();
+  EXPECT_EQ(std::count(rig.sent_types.begin(), rig.sent_types.end(), nc::PacketType::Disconnect),
+            1);
+  EXPECT_EQ(rig.server.connected_count(), 0u);
+  EXPECT_EQ(rig.transport.status(), nc::ConnectionStatus::Disconnected);
+}
+
+TEST(NetcodeTransport, SendStepFailsUnlessConnected) {
+  Rig rig;
+  rig.channel.to_send = {{1}};
+  EXPECT_EQ(rig.transport.send_packets(rig.channel).error().text(),
+            "client is disconnected or connecting");
+  ASSERT_TRUE(rig.connect());
+  rig.channel.to_send = {Bytes(nc::max_payload_bytes + 1, 1)};
+  EXPECT_EQ(rig.transport.send_packets(rig.channel).error().text(),
+            "payload is above the 1300 bytes limit");
+  rig.transport.disconnect();
+  rig.channel.to_send = {{1}};
+  EXPECT_EQ(rig.transport.send_packets(rig.channel).error().text(),
+            "disconnected: connection terminated by client");
+}
+
+TEST(NetcodeTransport, SocketErrorsEndTheFrameWithTheSystemsText) {
+  Rig rig;
+  rig.socket->receive_error = ECONNREFUSED;
+  EXPECT_EQ(rig.run_frame().error().text(), "Connection refused");
+  rig.socket->receive_error = 0;
+  rig.socket->send_error = ENETUNREACH;
+  EXPECT_EQ(rig.run_frame().error().text(), "Network is unreachable");
+}
+
+}  // namespace

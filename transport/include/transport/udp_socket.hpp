@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace transport {
+
+// An IPv4 or IPv6 address with its port, as connect tokens list them and sockets use them.
+struct SocketAddress {
+  bool ipv6 = false;
+  // IPv4 uses the first four bytes in dotted order; IPv6 all sixteen in network order.
+  std::array<std::uint8_t, 16> ip{};
+  std::uint16_t port = 0;
+
+  static SocketAddress ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
+                            std::uint16_t port);
+  // A numeric IPv4 address such as "127.0.0.1:40000"; no name lookup.
+  static std::optional<SocketAddress> parse_ipv4(std::string_view text);
+  std::string to_text() const;
+
+  friend bool operator==(const SocketAddress&, const SocketAddress&) = default;
+};
+
+struct SocketError {
+  int code = 0;  // errno
+  // The system's own text for the code.
+  std::string text() const;
+};
+
+struct ReceivedDatagram {
+  // The datagram's real length; larger than the buffer when it was cut short.
+  std::size_t size = 0;
+  SocketAddress from;
+};
+
+// What the netcode transport needs of a socket, so that tests can stand in for the network.
+class DatagramSocket {
+ public:
+  virtual ~DatagramSocket() = default;
+  virtual std::expected<void, SocketError> set_non_blocking() = 0;
+  virtual std::expected<void, SocketError> send_to(std::span<const std::uint8_t> datagram,
+                                                   const SocketAddress& to) = 0;
+  // Nothing when no datagram is waiting (or the call was interrupted).
+  virtual std::expected<std::optional<ReceivedDatagram>, SocketError> receive_from(
+      std::span<std::uint8_t> buffer) = 0;
+};
+
+// An IPv4 UDP socket.
+class UdpSocket final : public DatagramSocket {
+ public:
+  static std::expected<UdpSocket, SocketError> bind(const SocketAddress& local);
+
+  UdpSocket(UdpSocket&& other) noexcept;
+  UdpSocket& operator=(UdpSocket&& other) noexcept;
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+  ~UdpSocket() override;
+
+  std::expected<SocketAddress, SocketError> local_address() const;
+
+  std::expected<void, SocketError> set_non_blocking() override;
+  std::expected<void, SocketError> send_to(std::span<const std::uint8_t> datagram,
+                                           const SocketAddress& to) override;
+  std::expected<std::optional<ReceivedDatagram>, SocketError> receive_from(
+      std::span<std::uint8_t> buffer) override;
+
+ private:
+  explicit UdpSocket(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace transport
