@@ -53,10 +53,7 @@ Endpoint connected() {
   return endpoint;
 }
 
-std::string reason(const Endpoint& endpoint) {
-  const auto& reason = endpoint.disconnect_reason();
-  return reason ? reason->text() : "";
-}
+std::string reason(const Endpoint& endpoint) { return endpoint.disconnect_reason_text(); }
 
 std::vector<Bytes> drain(Endpoint& endpoint, std::uint8_t channel) {
   std::vector<Bytes> messages;
@@ -439,7 +436,7 @@ TEST(ChannelState, DisconnectedIsFinalAndQuiet) {
   Endpoint endpoint;
   EXPECT_EQ(endpoint.state(), channel::State::Connecting);
   endpoint.process_packet(write(reliable_batch(ordered, 0, {{.id = 0, .bytes = {}}})));
-  endpoint.disconnect_by_transport();
+  endpoint.disconnect_due_to_transport();
   EXPECT_EQ(reason(endpoint), "connection terminated by the transport layer");
   endpoint.set_connected();
   EXPECT_EQ(endpoint.state(), channel::State::Disconnected);

@@ -10,6 +10,8 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::string channel_text(std::uint8_t channel) { return std::to_string(channel); }
 
@@ -244,7 +246,7 @@ void Endpoint::set_connecting() {
   if (state_ != State::Disconnected) state_ = State::Connecting;
 }
 
-void Endpoint::disconnect_by_transport() {
+void Endpoint::disconnect_due_to_transport() {
   disconnect({.kind = Disconnect::Kind::EndedByTransport});
 }
 

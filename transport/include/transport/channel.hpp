@@ -60,12 +60,15 @@ class Endpoint : private PacketSink {
 
   void set_connected();
   void set_connecting();
-  void disconnect_by_transport();
+  void disconnect_due_to_transport();
   // Disconnected is final; a later reason does not replace the first.
   void disconnect(const Disconnect& reason);
 
   State state() const { return state_; }
+  bool is_disconnected() const { return state_ == State::Disconnected; }
   const std::optional<Disconnect>& disconnect_reason() const { return reason_; }
+  // Empty unless disconnected.
+  std::string disconnect_reason_text() const { return reason_ ? reason_->text() : std::string(); }
   // Seconds; 0 until the first acknowledgement.
   double round_trip_time() const { return round_trip_time_; }
 
