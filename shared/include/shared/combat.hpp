@@ -69,12 +69,14 @@ inline constexpr float full_turn = 6.2831855f;
 namespace shape {
 
 struct Circle {
+  static constexpr std::string_view name = "Circle";
   float radius = 0.0f;
 
   friend bool operator==(const Circle&, const Circle&) = default;
 };
 
 struct Line {
+  static constexpr std::string_view name = "Line";
   float length = 0.0f;
   float half_width = 0.0f;
 
@@ -82,6 +84,7 @@ struct Line {
 };
 
 struct Cone {
+  static constexpr std::string_view name = "Cone";
   float radius = 0.0f;
   float half_angle = 0.0f;
 
@@ -89,6 +92,7 @@ struct Cone {
 };
 
 struct Ring {
+  static constexpr std::string_view name = "Ring";
   float inner = 0.0f;
   float outer = 0.0f;
 
@@ -96,6 +100,7 @@ struct Ring {
 };
 
 struct Fan {
+  static constexpr std::string_view name = "Fan";
   float length = 0.0f;
   float half_width = 0.0f;
   std::uint8_t count = 0;  // number of blades; 0 counts as 1
@@ -105,6 +110,7 @@ struct Fan {
 };
 
 struct Sweep {
+  static constexpr std::string_view name = "Sweep";
   float length = 0.0f;
   float half_width = 0.0f;  // only for drawing
   float angle = 0.0f;       // the full swept angle
@@ -119,9 +125,9 @@ using AttackShape =
 
 // A warning shape laid on the ground ahead of an attack.
 struct Telegraph {
-  AttackShape shape;
-  Vec2 origin;
-  Vec2 dir;  // unit vector the shape points along
+  AttackShape shape{};
+  Vec2 origin{};
+  Vec2 dir{};  // unit vector the shape points along
   float progress = 0.0f;
 
   // Whether a disc of radius `r` centred on (x, y) is inside the shape.

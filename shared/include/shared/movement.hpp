@@ -22,8 +22,8 @@ struct SwingProgress {
 
 // One player's simulated state; timers count steps of 1/30 s. The field order is the wire order.
 struct PlayerState {
-  Vec2 pos;
-  Facing facing;
+  Vec2 pos{};
+  Facing facing{};
   std::int16_t hp = 0;
   std::int16_t max_hp = 0;
   std::uint8_t level = 0;
@@ -32,11 +32,11 @@ struct PlayerState {
   std::uint8_t swing = 0;
   std::uint8_t dash = 0;
   std::uint8_t dash_cd = 0;
-  std::optional<ItemKind> weapon;
-  std::optional<ItemKind> armor;
-  std::optional<ItemKind> helm;
-  std::optional<ItemKind> boots;
-  Class cls;
+  std::optional<ItemKind> weapon{};
+  std::optional<ItemKind> armor{};
+  std::optional<ItemKind> helm{};
+  std::optional<ItemKind> boots{};
+  Class cls{};
   bool girl = false;
   std::uint16_t aim = 0;  // 1/65536 of a full turn
   std::uint16_t aim_dist = 0;
@@ -58,7 +58,7 @@ struct PlayerState {
   std::uint8_t move_speed = 0;    // percent
   std::uint8_t rage_speed = 0;    // percent
   std::uint16_t recall = 0;
-  Vec2 moved;  // displacement of the last step
+  Vec2 moved{};  // displacement of the last step
 
   SwingProgress swing_progress() const;
 
