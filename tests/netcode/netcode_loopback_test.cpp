@@ -5,6 +5,7 @@
 
 #include "test_support.hpp"
 #include "testkit/netcode_server.hpp"
+#include "transport/channel.hpp"
 #include "transport/netcode_transport.hpp"
 #include "transport/udp_socket.hpp"
 
@@ -64,6 +65,84 @@ TEST(NetcodeLoopback, ClientAndServerTalkOverUdp) {
   }
   EXPECT_EQ(server.connected_count(), 0u);
   EXPECT_EQ(transport.status(), nc::ConnectionStatus::Disconnected);
+}
+
+// The game's stack as the client runs it: channel layer messages inside netcode payloads, a
+// sliced reliable message and an unreliable one each way.
+TEST(NetcodeLoopback, ChannelLayerRunsInsideTheConnection) {
+  using transport::channel::Endpoint;
+  constexpr std::uint8_t unreliable = 0;
+  constexpr std::uint8_t reliable_ordered = 2;
+  const auto step = std::chrono::duration_cast<transport::channel::Duration>(
+      std::chrono::duration<double>(frame));
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+
+  auto server_socket = UdpSocket::bind(loopback_any_port).value();
+  ASSERT_TRUE(server_socket.set_non_blocking().has_value());
+  const auto server_address = server_socket.local_address().value();
+  testkit::NetcodeServer server({nc::game_protocol_id, server_address, 2}, now);
+  Endpoint server_channel;
+
+  nc::ConnectionParameters parameters;
+  parameters.protocol_id = nc::game_protocol_id;
+  parameters.client_id = 7;
+  parameters.server_address = server_address;
+  auto transport =
+      nc::ClientTransport::create(
+          now, parameters, std::make_unique<UdpSocket>(UdpSocket::bind(loopback_any_port).value()))
+          .value();
+  Endpoint client_channel;
+
+  const auto run_frame = [&] {
+    // The client's frame: channel layer, transport, then the send step.
+    client_channel.update(step);
+    ASSERT_TRUE(transport.update(frame, client_channel).has_value());
+    (void)transport.send_packets(client_channel);
+    // The server's frame.
+    server.update(frame);
+    ASSERT_TRUE(server.pump(server_socket).has_value());
+    if (server.is_connected(0)) server_channel.set_connected();
+    for (const auto& payload : server.take_payloads()) server_channel.process_packet(payload.bytes);
+    server_channel.update(step);
+    for (const auto& packet : server_channel.packets_to_send()) server.send_payload(0, packet);
+    ASSERT_TRUE(server.pump(server_socket).has_value());
+  };
+
+  const Bytes big(5000, 0xAB);  // more than four slices
+  const Bytes small = {1, 2, 3};
+  for (int i = 0; i < 200 && transport.status() != nc::ConnectionStatus::Connected; ++i)
+    run_frame();
+  ASSERT_EQ(transport.status(), nc::ConnectionStatus::Connected);
+  client_channel.send_message(reliable_ordered, big);
+  client_channel.send_message(unreliable, small);
+
+  std::optional<Bytes> big_at_server, small_at_server, big_at_client, small_at_client;
+  for (int i = 0; i < 400 && !(big_at_client && small_at_client); ++i) {
+    run_frame();
+    if (auto m = server_channel.receive_message(reliable_ordered)) {
+      big_at_server = *m;
+      server_channel.send_message(reliable_ordered, *m);
+    }
+    if (auto m = server_channel.receive_message(unreliable)) {
+      small_at_server = *m;
+      server_channel.send_message(unreliable, *m);
+    }
+    if (auto m = client_channel.receive_message(reliable_ordered)) big_at_client = *m;
+    if (auto m = client_channel.receive_message(unreliable)) small_at_client = *m;
+  }
+  EXPECT_EQ(big_at_server, big);
+  EXPECT_EQ(small_at_server, small);
+  EXPECT_EQ(big_at_client, big);
+  EXPECT_EQ(small_at_client, small);
+  EXPECT_FALSE(client_channel.is_disconnected());
+  EXPECT_FALSE(server_channel.is_disconnected());
+
+  transport.disconnect();
+  const auto after = transport.update(frame, client_channel);
+  ASSERT_FALSE(after.has_value());
+  EXPECT_EQ(after.error().text(), "disconnected: connection terminated by client");
+  EXPECT_EQ(client_channel.disconnect_reason_text(),
+            "connection terminated by the transport layer");
 }
 
 }  // namespace
