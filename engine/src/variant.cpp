@@ -174,6 +174,13 @@ std::string_view type_name(VariantType type) {
   return index < type_names.size() ? type_names[index] : "?";
 }
 
+Dictionary::Dictionary() = default;
+Dictionary::Dictionary(const Dictionary&) = default;
+Dictionary::Dictionary(Dictionary&&) noexcept = default;
+Dictionary& Dictionary::operator=(const Dictionary&) = default;
+Dictionary& Dictionary::operator=(Dictionary&&) noexcept = default;
+Dictionary::~Dictionary() = default;
+
 bool Dictionary::has(const Variant& key) const { return find(key) != nullptr; }
 
 const Variant* Dictionary::find(const Variant& key) const {
@@ -203,6 +210,14 @@ bool Dictionary::erase(const Variant& key) {
 }
 
 bool operator==(const Dictionary& a, const Dictionary& b) { return a.entries_ == b.entries_; }
+
+Array::Array() = default;
+Array::Array(VariantType element_type) : element_type_(element_type) {}
+Array::Array(const Array&) = default;
+Array::Array(Array&&) noexcept = default;
+Array& Array::operator=(const Array&) = default;
+Array& Array::operator=(Array&&) noexcept = default;
+Array::~Array() = default;
 
 void Array::push_back(Variant item) {
   if (is_typed() && item.type() != element_type_) {

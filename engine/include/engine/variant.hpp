@@ -69,9 +69,18 @@ class Variant;
 class Dictionary {
  public:
   struct Entry;
+  using const_iterator = std::vector<Entry>::const_iterator;
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  // Defined where Entry is complete.
+  Dictionary();
+  Dictionary(const Dictionary&);
+  Dictionary(Dictionary&&) noexcept;
+  Dictionary& operator=(const Dictionary&);
+  Dictionary& operator=(Dictionary&&) noexcept;
+  ~Dictionary();
+
+  std::size_t size() const;
+  bool empty() const;
   bool has(const Variant& key) const;
   const Variant* find(const Variant& key) const;
   Variant* find(const Variant& key);
@@ -80,8 +89,8 @@ class Dictionary {
   bool erase(const Variant& key);
 
   const std::vector<Entry>& entries() const { return entries_; }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  const_iterator begin() const;
+  const_iterator end() const;
 
   // Equal when both hold equal entries in the same order.
   friend bool operator==(const Dictionary&, const Dictionary&);
@@ -93,19 +102,27 @@ class Dictionary {
 // Optionally typed: a typed array holds elements of one type only.
 class Array {
  public:
-  Array() = default;
-  explicit Array(VariantType element_type) : element_type_(element_type) {}
+  using const_iterator = std::vector<Variant>::const_iterator;
+
+  // Defined where Variant is complete.
+  Array();
+  explicit Array(VariantType element_type);
+  Array(const Array&);
+  Array(Array&&) noexcept;
+  Array& operator=(const Array&);
+  Array& operator=(Array&&) noexcept;
+  ~Array();
 
   VariantType element_type() const { return element_type_; }
   bool is_typed() const { return element_type_ != VariantType::Nil; }
-  std::size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
   // Throws std::invalid_argument for an element of the wrong type in a typed array.
   void push_back(Variant item);
-  const Variant& operator[](std::size_t index) const { return items_[index]; }
+  const Variant& operator[](std::size_t index) const;
 
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  const_iterator begin() const;
+  const_iterator end() const;
 
   friend bool operator==(const Array&, const Array&);
 
@@ -165,6 +182,17 @@ struct Dictionary::Entry {
 
   friend bool operator==(const Entry&, const Entry&) = default;
 };
+
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline Dictionary::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline Dictionary::const_iterator Dictionary::end() const { return entries_.end(); }
+
+inline std::size_t Array::size() const { return items_.size(); }
+inline bool Array::empty() const { return items_.empty(); }
+inline const Variant& Array::operator[](std::size_t index) const { return items_[index]; }
+inline Array::const_iterator Array::begin() const { return items_.begin(); }
+inline Array::const_iterator Array::end() const { return items_.end(); }
 
 template <class T>
 inline constexpr VariantType variant_type_of = VariantType::Nil;
