@@ -1,5 +1,6 @@
 #include "transport/channel.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -12,8 +13,6 @@ struct Overloaded : Fs... {
 };
 template <class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
-
-std::string channel_text(std::uint8_t channel) { return std::to_string(channel); }
 
 }  // namespace
 
@@ -30,11 +29,11 @@ std::string Disconnect::text() const {
     case Kind::PacketNotRead:
       return "failed to deserialize packet: " + packet_error.text();
     case Kind::UnknownChannel:
-      return "received message with invalid channel " + channel_text(channel);
+      return "received message with invalid channel " + std::to_string(channel);
     case Kind::SendChannelFailed:
-      return "send channel " + channel_text(channel) + " with error: " + channel_error.text();
+      return "send channel " + std::to_string(channel) + " with error: " + channel_error.text();
     case Kind::ReceiveChannelFailed:
-      return "receive channel " + channel_text(channel) + " with error: " + channel_error.text();
+      return "receive channel " + std::to_string(channel) + " with error: " + channel_error.text();
   }
   return "";
 }
@@ -56,7 +55,7 @@ Endpoint::Endpoint() {
 void Endpoint::send_message(std::uint8_t channel, std::span<const std::uint8_t> bytes) {
   if (channel >= send_.size()) {
     throw std::invalid_argument("Called 'send_message' with invalid channel " +
-                                channel_text(channel));
+                                std::to_string(channel));
   }
   if (state_ == State::Disconnected) return;
   if (auto* unreliable = std::get_if<UnreliableSendChannel>(&send_[channel])) {
@@ -74,7 +73,7 @@ void Endpoint::send_message(std::uint8_t channel, std::span<const std::uint8_t> 
 std::optional<std::vector<std::uint8_t>> Endpoint::receive_message(std::uint8_t channel) {
   if (channel >= receive_.size()) {
     throw std::invalid_argument("Called 'receive_message' with invalid channel " +
-                                channel_text(channel));
+                                std::to_string(channel));
   }
   if (state_ == State::Disconnected) return std::nullopt;
   return std::visit([](auto& side) { return side.take(); }, receive_[channel]);
@@ -94,7 +93,7 @@ void Endpoint::process_packet(std::span<const std::uint8_t> bytes) {
              *packet);
 }
 
-bool Endpoint::channel_matches(std::uint8_t channel, bool reliable) {
+bool Endpoint::accept_channel(std::uint8_t channel, bool reliable) {
   // A packet kind that does not fit the channel names no channel this layer has.
   if (channel < receive_.size() && channel_set[channel].kind.reliable() == reliable) return true;
   disconnect({.kind = Disconnect::Kind::UnknownChannel, .channel = channel});
@@ -102,7 +101,7 @@ bool Endpoint::channel_matches(std::uint8_t channel, bool reliable) {
 }
 
 void Endpoint::receive_batch(const Batch& batch) {
-  if (!channel_matches(batch.channel, batch.reliable)) return;
+  if (!accept_channel(batch.channel, batch.reliable)) return;
   if (auto* unreliable = std::get_if<UnreliableReceiveChannel>(&receive_[batch.channel])) {
     for (const auto& message : batch.messages) unreliable->receive(message.bytes);
     return;
@@ -120,7 +119,7 @@ void Endpoint::receive_batch(const Batch& batch) {
 }
 
 void Endpoint::receive_slice(const Slice& slice) {
-  if (!channel_matches(slice.channel, slice.reliable)) return;
+  if (!accept_channel(slice.channel, slice.reliable)) return;
   const auto received = std::visit([&](auto& side) { return side.receive_slice(slice, clock_); },
                                    receive_[slice.channel]);
   if (!received) {

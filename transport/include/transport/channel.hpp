@@ -108,7 +108,8 @@ class Endpoint : private PacketSink {
   void acknowledged(SentPacket& record);
   void sample_round_trip(Duration sample);
   void drop_old_records();
-  bool channel_matches(std::uint8_t channel, bool reliable);
+  // False, and disconnected, when the packet names no channel of its kind.
+  bool accept_channel(std::uint8_t channel, bool reliable);
 
   State state_ = State::Connecting;
   std::optional<Disconnect> reason_;
