@@ -66,7 +66,7 @@ void NetcodeServer::process_connected(std::size_t slot, std::span<std::uint8_t> 
   auto received =
       netcode::read_packet(datagram, s.receive_key, config_.protocol_id, s.replay, accepted);
   if (!received) return;
-  if (std::holds_alternative<netcode::Disconnect>(received->packet)) return free_slot(slot);
+  if (std::holds_alternative<netcode::Disconnect>(received->packet)) return release_slot(slot);
   s.confirmed = true;
   s.last_received = time_;
   if (const auto* payload = std::get_if<netcode::Payload>(&received->packet);
@@ -87,7 +87,7 @@ void NetcodeServer::process_request(const netcode::ConnectionRequest& request,
   if (std::find(listed.begin(), listed.end(), config_.public_address) == listed.end()) return;
   if (slot_of_client(token->client_id)) return;
   if (token_used_elsewhere(request.private_token, from)) return;
-  if (!free_slot()) {
+  if (!first_free_slot()) {
     send_global(netcode::ConnectionDenied{}, token->server_to_client_key, from);
     return;
   }
@@ -104,7 +104,7 @@ void NetcodeServer::process_response(const Mapping& mapping,
       netcode::open_challenge_token(response.token_data.first<netcode::challenge_token_bytes>(),
                                     response.token_sequence, challenge_key_);
   if (!challenge || slot_of_client(challenge->client_id)) return;
-  const auto slot = free_slot();
+  const auto slot = first_free_slot();
   if (!slot) {
     send_global(netcode::ConnectionDenied{}, mapping.send_key, mapping.address);
     return;
@@ -161,7 +161,7 @@ void NetcodeServer::connect_slot(std::size_t slot, const Mapping& mapping,
   send_keep_alive(slot);
 }
 
-void NetcodeServer::free_slot(std::size_t slot) {
+void NetcodeServer::release_slot(std::size_t slot) {
   auto& s = slots_[slot];
   if (!s.connected) return;
   events_.push_back({ServerEvent::Kind::Disconnected, slot, s.client_id});
@@ -178,7 +178,7 @@ void NetcodeServer::update(double elapsed_seconds) {
     auto& s = slots_[slot];
     if (!s.connected) continue;
     if (s.timeout_seconds > 0 && time_ - s.last_received > s.timeout_seconds) {
-      free_slot(slot);
+      release_slot(slot);
     } else if (time_ - s.last_sent >= netcode::packet_send_interval) {
       send_keep_alive(slot);
     }
@@ -197,7 +197,7 @@ bool NetcodeServer::send_payload(std::size_t slot, std::span<const std::uint8_t>
 void NetcodeServer::disconnect(std::size_t slot) {
   if (!is_connected(slot)) return;
   send_to_slot(slot, netcode::Disconnect{});
-  free_slot(slot);
+  release_slot(slot);
 }
 
 void NetcodeServer::disconnect_all() {
@@ -225,7 +225,7 @@ std::optional<std::size_t> NetcodeServer::slot_of_address(const SocketAddress& a
   return std::nullopt;
 }
 
-std::optional<std::size_t> NetcodeServer::free_slot() const {
+std::optional<std::size_t> NetcodeServer::first_free_slot() const {
   for (std::size_t slot = 0; slot < slots_.size(); ++slot)
     if (!slots_[slot].connected) return slot;
   return std::nullopt;

@@ -116,17 +116,15 @@ bool Client::accept(const Packet& packet) {
       if (!state_.is_connecting()) return false;
       set_disconnected(DisconnectReason::ConnectionDenied);
       return true;
-    case PacketType::ConnectionChallenge:
+    case PacketType::ConnectionChallenge: {
       if (state_ != ClientState::SendingConnectionRequest) return false;
-      {
-        const auto& challenge = std::get<ConnectionChallenge>(packet);
-        challenge_sequence_ = challenge.token_sequence;
-        std::copy(challenge.token_data.begin(), challenge.token_data.end(),
-                  challenge_data_.begin());
-      }
+      const auto& challenge = std::get<ConnectionChallenge>(packet);
+      challenge_sequence_ = challenge.token_sequence;
+      std::copy(challenge.token_data.begin(), challenge.token_data.end(), challenge_data_.begin());
       state_ = ClientState::SendingConnectionResponse;
       last_sent_.reset();  // the response goes out with the next update
       return true;
+    }
     case PacketType::KeepAlive: {
       if (state_ != ClientState::SendingConnectionResponse && state_ != ClientState::Connected)
         return false;

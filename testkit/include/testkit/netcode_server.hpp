@@ -107,7 +107,7 @@ class NetcodeServer {
 
   std::uint64_t unix_now() const;
   std::optional<std::size_t> slot_of_address(const transport::SocketAddress& address) const;
-  std::optional<std::size_t> free_slot() const;
+  std::optional<std::size_t> first_free_slot() const;
   Mapping* mapping_of(const transport::SocketAddress& address);
   void remove_mapping(const transport::SocketAddress& address);
 
@@ -122,7 +122,7 @@ class NetcodeServer {
                    std::uint64_t expire_timestamp, const transport::SocketAddress& from);
   void connect_slot(std::size_t slot, const Mapping& mapping,
                     const transport::netcode::ChallengeToken& challenge);
-  void free_slot(std::size_t slot);
+  void release_slot(std::size_t slot);
 
   void send_global(const transport::netcode::Packet& packet, const transport::netcode::Key& key,
                    const transport::SocketAddress& to);
