@@ -391,13 +391,15 @@ bool after_is_finished(const CharacterSheet& sheet, const Quest& q) {
   return before && is_finished(sheet, *before);
 }
 
-// Summed in 32 bits: thirty full stacks can pass what 16 bits hold.
-std::uint32_t bag_count(const Inventory& bag, ItemKind kind) {
-  std::uint32_t total = 0;
-  for (const auto& slot : bag.slots) {
-    if (slot && slot->kind == kind) total += slot->count;
+std::string counted(std::uint32_t count, std::string_view name) {
+  return std::to_string(count) + " " + std::string(name);
+}
+
+std::string_view zone_name(std::span<const Map> maps, std::string_view key) {
+  for (const Map& map : maps) {
+    if (map.key == key) return map.name;
   }
-  return total;
+  return key;
 }
 
 QuestProgress progress_of(const CharacterSheet& sheet, const Quest& q, std::uint16_t stored) {
@@ -405,7 +407,7 @@ QuestProgress progress_of(const CharacterSheet& sheet, const Quest& q, std::uint
     case Goal::Kill:
       return {std::min(stored, q.count), q.count};
     case Goal::Bring: {
-      const std::uint32_t have = std::min<std::uint32_t>(bag_count(sheet.bag, q.item()), q.count);
+      const std::uint32_t have = std::min<std::uint32_t>(sheet.bag.count(q.item()), q.count);
       return {static_cast<std::uint16_t>(have), q.count};
     }
     case Goal::Talk:
@@ -474,6 +476,32 @@ const Quest* next_quest(const CharacterSheet& sheet) {
     if (!best || q.min_level < best->min_level) best = &q;
   }
   return best;
+}
+
+std::string goal_text(const Quest& quest, std::span<const Map> maps) {
+  switch (quest.goal) {
+    case Goal::Kill:
+      if (quest.count == 1) return "Defeat the " + std::string(quest.monster().name());
+      return "Defeat " + counted(quest.count, quest.monster().name()) + "s";
+    case Goal::Bring:
+      return "Bring " + counted(quest.count, quest.item().stats().name);
+    case Goal::Talk:
+      return "Go to " + std::string(zone_name(maps, quest.place.value_or("")));
+    case Goal::Find:
+      return "Find " + std::string(quest.place.value_or(""));
+  }
+  return {};
+}
+
+std::string rewards_text(const Quest& quest, Class cls) {
+  std::string text = std::to_string(quest.xp) + " XP";
+  if (quest.gold != 0) text += ", " + std::to_string(quest.gold) + " gold";
+  for (const ItemStack& reward : quest.rewards) {
+    const std::string_view name = reward.kind.for_class(cls).stats().name;
+    text += ", ";
+    text += reward.count < 2 ? std::string(name) : counted(reward.count, name);
+  }
+  return text;
 }
 
 std::vector<NpcQuest> npc_quests(const CharacterSheet& sheet, std::string_view npc) {

@@ -165,6 +165,42 @@ TEST(QuestHome, IsTheFirstMapWithThatNpc) {
   EXPECT_EQ(home("captain mara"), "none");
 }
 
+TEST(QuestTexts, GoalsReadAsTheQuestLogWordsThem) {
+  const auto maps = shared::zones::load_all();
+  const std::pair<std::uint16_t, const char*> cases[] = {
+      {0, "Defeat 6 Slimes"},         {11, "Defeat the Cave Troll"},   {10, "Defeat 10 Cave Bats"},
+      {1, "Bring 5 Slime Jelly"},     {2, "Go to Greenfields"},        {17, "Go to Frozen Caverns"},
+      {9, "Find Miner's Lantern"},    {19, "Find Halvard's Lost Map"}, {20, "Bring 10 Frost Shard"},
+      {15, "Defeat the Bone Dragon"},
+  };
+  for (const auto& [n, text] : cases) EXPECT_EQ(quests::goal_text(quests::table()[n], maps), text);
+  // Without a map of that key the zone is named by its key.
+  EXPECT_EQ(quests::goal_text(quests::table()[16], {}), "Go to town");
+}
+
+TEST(QuestTexts, RewardsListXpGoldThenItems) {
+  const std::pair<std::uint16_t, const char*> cases[] = {
+      {0, "40 XP, 20 gold, 2 Red Potion"},
+      {2, "60 XP"},
+      {1, "80 XP, 25 gold, Great Potion"},
+      {13, "3500 XP, 300 gold"},
+      {3, "200 XP, 40 gold, 4 Slime Jelly, 2 Wolf Pelt"},
+  };
+  for (const auto& [n, text] : cases) {
+    EXPECT_EQ(quests::rewards_text(quests::table()[n], shared::Class::Adventurer), text);
+    EXPECT_EQ(quests::rewards_text(quests::table()[n], shared::Class::Wizard), text);
+  }
+  // Gear rewards come in the class's own version.
+  constexpr ItemStack sword[] = {{ItemKind::IronSword, 1}};
+  const Quest gear{.rewards = sword, .xp = 1};
+  EXPECT_EQ(
+      quests::rewards_text(gear, shared::Class::Wizard),
+      "1 XP, " +
+          std::string(ItemKind(ItemKind::IronSword).for_class(shared::Class::Wizard).stats().name));
+  EXPECT_NE(quests::rewards_text(gear, shared::Class::Wizard),
+            quests::rewards_text(gear, shared::Class::Adventurer));
+}
+
 struct StartCase {
   const char* what;
   CharacterSheet sheet;

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "shared/classes.hpp"
 #include "shared/combat.hpp"
 #include "shared/items.hpp"
 
@@ -100,6 +102,13 @@ std::optional<std::uint16_t> id_from_key(std::string_view key);
 
 // What the player should take on next, regardless of level; nullptr when nothing is left.
 const Quest* next_quest(const CharacterSheet& sheet);
+
+// What the player has to do, as the quest log words it, e.g. "Defeat 6 Slimes" or "Go to Town";
+// a Talk quest names its zone by the display name of the map with that key.
+std::string goal_text(const Quest& quest, std::span<const Map> maps);
+// The rewards joined with ", ", e.g. "40 XP, 20 gold, 2 Red Potion", with every item in the version
+// made for the class.
+std::string rewards_text(const Quest& quest, Class cls);
 
 // The quests an NPC can hand in, offer, or is waiting on, in that order, each by quest number.
 std::vector<NpcQuest> npc_quests(const CharacterSheet& sheet, std::string_view npc);
