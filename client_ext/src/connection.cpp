@@ -1,32 +1,146 @@
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <memory>
+
+#include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
+#include "engine/binding.hpp"
+#include "shared/login.hpp"
+#include "transport/netcode_client.hpp"
+#include "transport/udp_socket.hpp"
 
 namespace client_ext {
+namespace {
 
-String NetClient::check_name(const String&) const { return {}; }
+namespace login = shared::login;
+namespace netcode = transport::netcode;
 
-String NetClient::check_password(const String&) const { return {}; }
-
-String NetClient::password_key(const String&, const String&) const { return {}; }
-
-bool NetClient::connect_to_server(const String&, const String&, const String&, bool) {
-  return false;
+// "host:port", the host numeric or a name; the first IPv4 answer wins.
+std::optional<transport::SocketAddress> resolve_ipv4(const std::string& address) {
+  const auto colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) return {};
+  const auto host = address.substr(0, colon);
+  const auto port = address.substr(colon + 1);
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* results = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &results) != 0) return {};
+  std::optional<transport::SocketAddress> found;
+  for (auto* r = results; r && !found; r = r->ai_next) {
+    if (r->ai_family != AF_INET) continue;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(r->ai_addr);
+    const auto* ip = reinterpret_cast<const std::uint8_t*>(&in->sin_addr.s_addr);
+    found = transport::SocketAddress::ipv4(ip[0], ip[1], ip[2], ip[3], ntohs(in->sin_port));
+  }
+  freeaddrinfo(results);
+  return found;
 }
 
-void NetClient::leave_server() { state_.in_game = false; }
+void reset_login_state(NetClientState& state) {
+  state.in_game = false;
+  state.my_id.reset();
+  state.rejected_reason.reset();
+  state.character.reset();
+  ++state.character_version;
+  state.names.clear();
+  state.roster.clear();
+  state.notices.clear();
+  state.chat.clear();
+  state.group.clear();
+  state.group_invites.clear();
+  state.input_history.clear();
+  state.snapshots.clear();
+  state.pending_events.clear();
+  state.ready_events.clear();
+  state.last_snapshot_tick.reset();
+  state.render_tick.reset();
+}
 
-bool NetClient::has_lost_connection() const { return false; }
+std::string cleaned_or_empty(const String& name) {
+  auto cleaned = login::clean_name(name.utf8());
+  return cleaned ? *cleaned : std::string();
+}
+
+}  // namespace
+
+void leave_server(NetClientState& state) {
+  if (state.connection) state.connection->transport.disconnect();
+  state.connection.reset();
+  state.in_game = false;
+}
+
+String NetClient::check_name(const String& name) const {
+  auto cleaned = login::clean_name(name.utf8());
+  return cleaned ? String() : String(cleaned.error());
+}
+
+String NetClient::check_password(const String& password) const {
+  return login::check_password(password.utf8()).value_or("");
+}
+
+String NetClient::password_key(const String& name, const String& password) const {
+  return login::key_to_hex(login::password_key(cleaned_or_empty(name), password.utf8()));
+}
+
+bool NetClient::connect_to_server(const String& address, const String& name, const String& key_hex,
+                                  bool girl) {
+  const auto cleaned = login::clean_name(name.utf8());
+  if (!cleaned) return false;
+  const auto key = login::key_from_hex(key_hex.utf8());
+  if (!key) return false;
+  const auto server = resolve_ipv4(address.utf8());
+  if (!server) {
+    engine::print_warning("could not understand server address '" + address.utf8() + "'");
+    return false;
+  }
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  netcode::ConnectionParameters parameters;
+  parameters.protocol_id = netcode::game_protocol_id;
+  parameters.client_id = static_cast<std::uint64_t>(now.count()) & 0x7FFFFFFFFFFFFFFFull;
+  parameters.server_address = *server;
+  parameters.user_data =
+      login::name_to_user_data(*cleaned, *key, static_cast<std::uint32_t>(game_version), girl);
+
+  auto socket = transport::UdpSocket::bind(transport::SocketAddress::ipv4(0, 0, 0, 0, 0));
+  if (!socket) {
+    engine::print_error("could not open a UDP socket: " + socket.error().text());
+    return false;
+  }
+  auto client = netcode::ClientTransport::create(
+      now, parameters, std::make_unique<transport::UdpSocket>(std::move(*socket)));
+  if (!client) {
+    engine::print_error("could not start connection: " + client.error().text());
+    return false;
+  }
+  state_.connection.reset(new Connection{transport::channel::Endpoint(), std::move(*client)});
+  reset_login_state(state_);
+  return true;
+}
+
+void NetClient::leave_server() { client_ext::leave_server(state_); }
+
+bool NetClient::has_lost_connection() const {
+  return state_.connection && state_.connection->status() == Connection::Status::Disconnected;
+}
 
 String NetClient::get_rejected_reason() const { return state_.rejected_reason.value_or(""); }
 
-bool NetClient::is_in_game() const { return false; }
+bool NetClient::is_in_game() const { return state_.in_game && state_.connected(); }
 
-bool NetClient::is_connecting() const { return false; }
+bool NetClient::is_connecting() const {
+  return state_.connection && state_.connection->status() == Connection::Status::Connecting;
+}
 
 std::int64_t NetClient::get_my_id() const {
   return state_.my_id ? static_cast<std::int64_t>(*state_.my_id) : -1;
 }
 
-double NetClient::get_ping_ms() const { return 0.0; }
+double NetClient::get_ping_ms() const {
+  return state_.connection ? state_.connection->round_trip_time() * 1000.0 : 0.0;
+}
 
 std::int64_t NetClient::get_game_version() const { return game_version; }
 

@@ -1,11 +1,164 @@
 #include "client_ext/net_client.hpp"
 
+#include <chrono>
+
+#include "client_ext/frame.hpp"
+#include "shared/zones.hpp"
+
 namespace client_ext {
+namespace {
 
-NetClient::NetClient() = default;
+namespace channel = transport::channel;
 
-void NetClient::process(double) {}
+void apply_roster(NetClientState& state, std::vector<shared::RosterEntry> roster) {
+  state.roster = std::move(roster);
+  state.names.clear();
+  for (const auto& entry : state.roster) state.names.insert_or_assign(entry.id, entry.name);
+}
 
-void NetClient::exit_tree() { leave_server(); }
+void receive_reliable(NetClientState& state) {
+  auto& endpoint = state.connection->channel;
+  while (auto bytes = endpoint.receive_message(channel::reliable_ordered_channel)) {
+    if (auto message = shared::wire::decode<shared::ServerMessage>(*bytes)) {
+      apply_message(state, std::move(*message));
+    }
+  }
+}
+
+// Only snapshots travel unreliably; anything else there is dropped.
+void receive_snapshots(NetClientState& state, Clock::time_point now) {
+  auto& endpoint = state.connection->channel;
+  while (auto bytes = endpoint.receive_message(channel::unreliable_channel)) {
+    auto message = shared::wire::decode<shared::ServerMessage>(*bytes);
+    if (!message) continue;
+    if (auto* snapshot = std::get_if<shared::server::Snapshot>(&*message)) {
+      apply_snapshot(state, std::move(snapshot->snapshot), now);
+    }
+  }
+}
+
+void change_zone(NetClientState& state, std::size_t zone) {
+  state.current_zone = zone;
+  ++state.zone_version;
+  state.snapshots.clear();
+  state.render_tick.reset();
+  state.pending_events.clear();
+  state.in_game = false;
+}
+
+const shared::PlayerState* own_entry(const shared::Snapshot& snapshot, std::uint64_t my_id) {
+  for (const auto& [id, player] : snapshot.players) {
+    if (id == my_id) return &player;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+shared::PlayerState default_player_state() {
+  shared::PlayerState state;
+  state.hp = 100;
+  state.max_hp = 100;
+  state.level = 1;
+  return state;
+}
+
+Connection::Status Connection::status() const {
+  switch (transport.status()) {
+    case transport::netcode::ConnectionStatus::Connecting:
+      return channel.is_disconnected() ? Status::Disconnected : Status::Connecting;
+    case transport::netcode::ConnectionStatus::Connected:
+      return channel.is_disconnected() ? Status::Disconnected : Status::Connected;
+    case transport::netcode::ConnectionStatus::Disconnected:
+      break;
+  }
+  return Status::Disconnected;
+}
+
+bool NetClientState::connected() const {
+  return connection && connection->status() == Connection::Status::Connected;
+}
+
+const std::string* name_of(const NetClientState& state, std::uint64_t id) {
+  const auto found = state.names.find(id);
+  return found == state.names.end() ? nullptr : &found->second;
+}
+
+void apply_message(NetClientState& state, shared::ServerMessage message) {
+  namespace server = shared::server;
+  std::visit(
+      [&](auto&& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, server::Welcome>) {
+          state.my_id = m.id;
+        } else if constexpr (std::is_same_v<M, server::Rejected>) {
+          state.rejected_reason = std::move(m.reason);
+        } else if constexpr (std::is_same_v<M, server::Roster>) {
+          apply_roster(state, std::move(m.players));
+        } else if constexpr (std::is_same_v<M, server::Events>) {
+          for (auto& event : m.events) state.pending_events.push_back({m.tick, std::move(event)});
+        } else if constexpr (std::is_same_v<M, server::Character>) {
+          state.character = std::move(m.sheet);
+          ++state.character_version;
+        } else if constexpr (std::is_same_v<M, server::Notice>) {
+          state.notices.push_back(std::move(m.text));
+        } else if constexpr (std::is_same_v<M, server::Chat>) {
+          state.chat.push_back({m.channel, std::move(m.from), std::move(m.to), std::move(m.text)});
+        } else if constexpr (std::is_same_v<M, server::GroupInvite>) {
+          state.group_invites.push_back(std::move(m.from));
+        } else if constexpr (std::is_same_v<M, server::Group>) {
+          state.group = std::move(m.members);
+        }
+        // Snapshots count only on the unreliable channel.
+      },
+      std::move(message));
+}
+
+void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::time_point now) {
+  if (!state.my_id) return;
+  if (state.last_snapshot_tick && snapshot.tick <= *state.last_snapshot_tick) return;
+  state.last_snapshot_tick = snapshot.tick;
+
+  if (snapshot.zone != state.current_zone && snapshot.zone < state.zones.size()) {
+    change_zone(state, snapshot.zone);
+  }
+  if (const auto* own = own_entry(snapshot, *state.my_id)) {
+    if (state.in_game) {
+      reconcile(state, *own, snapshot.ack);
+    } else {
+      state.previous_state = *own;
+      state.predicted_state = *own;
+      state.in_game = true;
+    }
+  }
+  state.snapshots.push_back(std::move(snapshot));
+  while (state.snapshots.size() > snapshot_buffer_cap) state.snapshots.pop_front();
+  state.last_snapshot_time = now;
+}
+
+void process(NetClientState& state, double delta, Clock::time_point now) {
+  if (!state.connection) return;
+  if (state.connection->status() == Connection::Status::Disconnected) return;
+  auto& connection = *state.connection;
+  connection.channel.update(std::chrono::duration_cast<transport::channel::Duration>(
+      std::chrono::duration<double>(delta)));
+  if (!connection.transport.update(delta, connection.channel)) {
+    if (!connection.channel.is_disconnected()) connection.channel.disconnect_due_to_transport();
+    return;
+  }
+  receive_reliable(state);
+  receive_snapshots(state, now);
+  const auto frame = static_cast<float>(delta);
+  if (state.in_game && state.connected()) run_input_steps(state, frame);
+  advance_render_clock(state, frame, now);
+  release_events(state);
+  (void)connection.transport.send_packets(connection.channel);
+}
+
+NetClient::NetClient() { state_.zones = shared::zones::load_all(); }
+
+void NetClient::process(double delta) { client_ext::process(state_, delta, clock_()); }
+
+void NetClient::exit_tree() { client_ext::leave_server(state_); }
 
 }  // namespace client_ext

@@ -1,11 +1,130 @@
+#include <algorithm>
+#include <cmath>
+
+#include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
 
 namespace client_ext {
+namespace {
 
-void NetClient::set_input(std::int32_t, std::int32_t, bool, bool) {}
+std::int8_t sign(std::int32_t v) { return static_cast<std::int8_t>((v > 0) - (v < 0)); }
 
-void NetClient::set_aim(float, float) {}
+shared::Input next_input(NetClientState& state) {
+  shared::Input input = state.held_input;
+  input.seq = ++state.input_seq;
+  input.attack = state.held_input.attack || state.attack_latch;
+  input.dash = state.held_input.dash || state.dash_latch;
+  input.ability = state.pending_ability;
+  state.attack_latch = false;
+  state.dash_latch = false;
+  state.pending_ability = 0;
+  return input;
+}
 
-void NetClient::use_ability(std::int32_t) {}
+void send_inputs(NetClientState& state) {
+  const auto& history = state.input_history;
+  const auto first = history.size() - std::min(history.size(), inputs_per_message);
+  shared::client::Inputs message;
+  message.inputs.assign(history.begin() + static_cast<std::ptrdiff_t>(first), history.end());
+  state.connection->channel.send_message(transport::channel::unreliable_channel,
+                                         shared::wire::encode(shared::ClientMessage(message)));
+}
+
+void run_one_step(NetClientState& state) {
+  state.step_accumulator -= input_step;
+  const auto input = next_input(state);
+  state.previous_state = state.predicted_state;
+  shared::step_player(state.predicted_state, input, state.map());
+  state.input_history.push_back(input);
+  while (state.input_history.size() > input_history_cap) state.input_history.pop_front();
+  send_inputs(state);
+}
+
+}  // namespace
+
+void set_input(NetClientState& state, std::int32_t dx, std::int32_t dy, bool attack, bool dash) {
+  state.held_input.dx = sign(dx);
+  state.held_input.dy = sign(dy);
+  state.held_input.attack = attack;
+  state.held_input.dash = dash;
+  state.attack_latch = state.attack_latch || attack;
+  state.dash_latch = state.dash_latch || dash;
+}
+
+void set_aim(NetClientState& state, float angle, float distance) {
+  const shared::Vec2 direction{std::cos(angle), std::sin(angle)};
+  state.held_input.aim = static_cast<std::uint16_t>(shared::aim_from_vector(direction));
+  // NaN compares false both ways and so ends up as the smallest distance.
+  const float limited = distance >= 1.0f ? std::min(distance, 65535.0f) : 1.0f;
+  state.held_input.aim_dist = static_cast<std::uint16_t>(limited);
+}
+
+void use_ability(NetClientState& state, std::int32_t slot) {
+  state.pending_ability = slot < 1 ? 0 : static_cast<std::uint8_t>(std::min(slot, 4));
+}
+
+void run_input_steps(NetClientState& state, float delta) {
+  state.step_accumulator = std::min(state.step_accumulator + delta, step_accumulator_cap);
+  while (state.step_accumulator >= input_step) run_one_step(state);
+}
+
+void reconcile(NetClientState& state, const shared::PlayerState& server_state, std::uint32_t ack) {
+  auto& history = state.input_history;
+  history.erase(std::remove_if(history.begin(), history.end(),
+                               [ack](const shared::Input& input) { return input.seq <= ack; }),
+                history.end());
+  auto replayed = server_state;
+  for (const auto& input : history) shared::step_player(replayed, input, state.map());
+  state.predicted_state = replayed;
+}
+
+void advance_render_clock(NetClientState& state, float delta, Clock::time_point now) {
+  if (state.snapshots.empty() || !state.last_snapshot_time) return;
+  const auto elapsed = now - *state.last_snapshot_time;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
+  const float e = static_cast<float>(seconds.count()) + static_cast<float>(nanos.count()) / 1e9f;
+  const float newest = static_cast<float>(state.snapshots.back().tick);
+  const float target = newest + e * tick_rate - interpolation_delay;
+  if (!state.render_tick) {
+    state.render_tick = target;
+    return;
+  }
+  const float guess = *state.render_tick + delta * tick_rate;
+  if (std::fabs(target - guess) > clock_jump) {
+    state.render_tick = target;
+  } else {
+    state.render_tick = guess + (target - guess) * clock_correction;
+  }
+}
+
+std::optional<Window> interpolation_window(const NetClientState& state) {
+  if (state.snapshots.empty() || !state.render_tick) return std::nullopt;
+  const float clock = *state.render_tick;
+  const auto& snapshots = state.snapshots;
+  for (std::size_t i = 0; i + 1 < snapshots.size(); ++i) {
+    const auto& a = snapshots[i];
+    const auto& b = snapshots[i + 1];
+    if (static_cast<float>(a.tick) <= clock && clock < static_cast<float>(b.tick)) {
+      const float span = static_cast<float>(b.tick - a.tick);
+      return Window{&a, &b, (clock - static_cast<float>(a.tick)) / span};
+    }
+  }
+  return Window{&snapshots.back(), &snapshots.back(), 1.0f};
+}
+
+float step_fraction(const NetClientState& state) {
+  return std::clamp(state.step_accumulator / input_step, 0.0f, 1.0f);
+}
+
+void NetClient::set_input(std::int32_t dx, std::int32_t dy, bool attack, bool dash) {
+  client_ext::set_input(state_, dx, dy, attack, dash);
+}
+
+void NetClient::set_aim(float angle, float distance) {
+  client_ext::set_aim(state_, angle, distance);
+}
+
+void NetClient::use_ability(std::int32_t slot) { client_ext::use_ability(state_, slot); }
 
 }  // namespace client_ext

@@ -1,9 +1,16 @@
-#include "client_ext/net_client.hpp"
-
+#include <limits>
 #include <utility>
+
+#include "client_ext/frame.hpp"
+#include "client_ext/net_client.hpp"
+#include "shared/abilities.hpp"
 
 namespace client_ext {
 namespace {
+
+namespace event = shared::event;
+
+using engine::Vector2;
 
 PackedStringArray take_texts(std::vector<std::string>& queue) {
   PackedStringArray texts(queue.begin(), queue.end());
@@ -11,7 +18,87 @@ PackedStringArray take_texts(std::vector<std::string>& queue) {
   return texts;
 }
 
+// What the scripts see of one event beyond its type, position and target.
+struct EventDetails {
+  std::int64_t amount = 0;
+  std::string_view item_name;
+  float radius = 0.0f;
+};
+
+template <class E>
+EventDetails details_of(const E& e) {
+  if constexpr (std::is_same_v<E, event::Damaged> || std::is_same_v<E, event::Healed> ||
+                std::is_same_v<E, event::GainedXp>) {
+    return {e.amount, {}, 0.0f};
+  } else if constexpr (std::is_same_v<E, event::LevelUp>) {
+    return {e.level, {}, 0.0f};
+  } else if constexpr (std::is_same_v<E, event::PickedUp>) {
+    return {e.count, e.kind.stats().name, 0.0f};
+  } else if constexpr (std::is_same_v<E, event::BossDefeated>) {
+    return {0, e.kind.name(), 0.0f};
+  } else if constexpr (std::is_same_v<E, event::UsedAbility>) {
+    return {e.amount, e.ability.name(), e.ability.stats().radius};
+  } else if constexpr (std::is_same_v<E, event::Exploded>) {
+    return {0, {}, e.radius};
+  } else {
+    return {};
+  }
+}
+
+Dictionary event_dictionary(const shared::GameEvent& game_event,
+                            std::optional<std::uint64_t> my_id) {
+  return std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        bool is_monster = true;
+        std::int64_t target_id = std::numeric_limits<std::uint32_t>::max();
+        bool is_me = false;
+        if constexpr (!std::is_same_v<E, event::Exploded>) {
+          if (const auto* player = std::get_if<shared::target::Player>(&e.target)) {
+            is_monster = false;
+            target_id = static_cast<std::int64_t>(player->id);
+            is_me = my_id && *my_id == player->id;
+          } else {
+            target_id = std::get<shared::target::Monster>(e.target).id;
+          }
+        }
+        const auto details = details_of(e);
+        Dictionary d;
+        d.set("type", shared::kind_name(game_event));
+        d.set("pos", Vector2{e.pos.x, e.pos.y});
+        d.set("amount", details.amount);
+        d.set("is_monster", is_monster);
+        d.set("target_id", target_id);
+        d.set("is_me", is_me);
+        d.set("item_name", details.item_name);
+        d.set("radius", details.radius);
+        return d;
+      },
+      game_event);
+}
+
+std::string_view channel_name(shared::ChatChannel channel) {
+  switch (channel) {
+    case shared::ChatChannel::Group:
+      return "group";
+    case shared::ChatChannel::Whisper:
+      return "whisper";
+    case shared::ChatChannel::Everyone:
+      break;
+  }
+  return "everyone";
+}
+
 }  // namespace
+
+void release_events(NetClientState& state) {
+  if (!state.render_tick) return;
+  auto& pending = state.pending_events;
+  while (!pending.empty() && static_cast<float>(pending.front().tick) <= *state.render_tick) {
+    state.ready_events.push_back(std::move(pending.front().event));
+    pending.pop_front();
+  }
+}
 
 PackedInt64Array NetClient::get_group() const {
   return PackedInt64Array(state_.group.begin(), state_.group.end());
@@ -21,8 +108,25 @@ PackedStringArray NetClient::take_group_invites() { return take_texts(state_.gro
 
 PackedStringArray NetClient::take_notices() { return take_texts(state_.notices); }
 
-TypedArray<Dictionary> NetClient::take_chat() { return {}; }
+TypedArray<Dictionary> NetClient::take_chat() {
+  TypedArray<Dictionary> lines;
+  for (const auto& line : state_.chat) {
+    Dictionary d;
+    d.set("channel", channel_name(line.channel));
+    d.set("from", line.from);
+    d.set("to", line.to);
+    d.set("text", line.text);
+    lines.push_back(std::move(d));
+  }
+  state_.chat.clear();
+  return lines;
+}
 
-TypedArray<Dictionary> NetClient::take_events() { return {}; }
+TypedArray<Dictionary> NetClient::take_events() {
+  TypedArray<Dictionary> events;
+  for (const auto& e : state_.ready_events) events.push_back(event_dictionary(e, state_.my_id));
+  state_.ready_events.clear();
+  return events;
+}
 
 }  // namespace client_ext

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/host.hpp"
+#include "shared/login.hpp"
 
 namespace {
 
@@ -156,7 +157,9 @@ std::vector<NeutralCase> neutral_cases() {
   return {
       {"check_name", {"Ada"}, no_text},
       {"check_password", {"secret"}, no_text},
-      {"password_key", {"Ada", "secret"}, no_text},
+      {"password_key",
+       {"Ada", "secret"},
+       shared::login::key_to_hex(shared::login::password_key("Ada", "secret"))},
       {"connect_to_server", {"", "Ada", "", false}, false},
       {"set_input", {1, -1, true, false}, none},
       {"set_aim", {0.5, 100}, none},

@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client_ext/state.hpp"
 #include "engine/variant.hpp"
 
 namespace client_ext {
@@ -19,39 +21,12 @@ using engine::PackedVector2Array;
 using engine::String;
 using engine::TypedArray;
 
-// The game version this client speaks; it also travels in the login data.
-inline constexpr std::int64_t game_version = 30;
-// Distances in world units within which the scripts offer talking to an NPC and opening a chest.
-inline constexpr float talk_range = 64.0f;
-inline constexpr float chest_range = 48.0f;
-
-// Everything one node knows. The frame loop is the only writer apart from the few fields the
-// script methods set (held input, latches, drained queues).
-struct NetClientState {
-  std::optional<std::uint64_t> my_id;
-  std::optional<std::string> rejected_reason;
-  std::size_t current_zone = 0;
-  std::uint64_t zone_version = 0;
-  std::map<std::uint64_t, std::string> names;
-  std::uint64_t character_version = 0;
-  std::vector<std::uint64_t> group;
-  std::vector<std::string> notices;
-  std::vector<std::string> group_invites;
-  std::optional<std::uint32_t> last_snapshot_tick;
-  std::optional<std::chrono::steady_clock::time_point> last_snapshot_time;
-  std::optional<float> render_tick;  // in ticks
-  bool attack_latch = false;
-  bool dash_latch = false;
-  std::uint8_t pending_ability = 0;  // slot 1 to 4, 0 for none
-  std::uint32_t input_seq = 0;
-  float step_accumulator = 0.0f;  // seconds
-  bool in_game = false;
-};
-
 // The engine class the game's scripts place in their tree. Each member below is one script
 // method; the registration in extension.cpp binds them in the scripts' order.
 class NetClient {
  public:
+  using MonotonicClock = std::function<Clock::time_point()>;
+
   NetClient();
 
   // Engine callbacks: once per frame while in the tree, and on leaving the tree.
@@ -59,6 +34,9 @@ class NetClient {
   void exit_tree();
 
   const NetClientState& state() const { return state_; }
+  NetClientState& state() { return state_; }
+  // Tests replace the monotonic clock to make the render clock exact.
+  void set_clock(MonotonicClock clock) { clock_ = std::move(clock); }
 
   // Login and connection.
   String check_name(const String& name) const;
@@ -155,6 +133,7 @@ class NetClient {
 
  private:
   NetClientState state_;
+  MonotonicClock clock_ = [] { return Clock::now(); };
 };
 
 }  // namespace client_ext

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "client_ext/state.hpp"
+#include "shared/wire.hpp"
+
+// The frame loop and the rules it runs over the state record. Each takes the state and the
+// values it needs (frame time, monotonic time) and reaches for nothing else.
+namespace client_ext {
+
+void process(NetClientState& state, double delta, Clock::time_point now);
+
+// Applies one message of the reliable channel.
+void apply_message(NetClientState& state, shared::ServerMessage message);
+void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::time_point now);
+
+// Held controls.
+void set_input(NetClientState& state, std::int32_t dx, std::int32_t dy, bool attack, bool dash);
+void set_aim(NetClientState& state, float angle, float distance);
+void use_ability(NetClientState& state, std::int32_t slot);
+
+// Turns frame time into input steps, predicting each and sending the newest inputs.
+void run_input_steps(NetClientState& state, float delta);
+// Replays the inputs the server has not applied yet on top of its state of the player.
+void reconcile(NetClientState& state, const shared::PlayerState& server_state, std::uint32_t ack);
+void advance_render_clock(NetClientState& state, float delta, Clock::time_point now);
+void release_events(NetClientState& state);
+
+// Queues a request on the reliable channel when in game; dropped otherwise.
+void send_request(NetClientState& state, const shared::ClientMessage& message);
+
+// Drops the connection after telling the server, as leaving the tree does.
+void leave_server(NetClientState& state);
+
+}  // namespace client_ext
