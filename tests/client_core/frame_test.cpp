@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "client_ext/frame.hpp"
+#include "client_fixture.hpp"
+
+namespace {
+
+using client_ext::Clock;
+using client_ext::NetClientState;
+using client_test::snapshot;
+
+namespace server = shared::server;
+
+const Clock::time_point t0{};
+
+class Snapshots : public ::testing::Test {
+ protected:
+  Snapshots() { state.zones = node.state().zones; }
+
+  client_ext::NetClient node;  // for its loaded zones
+  NetClientState state;
+  shared::PlayerState me = client_ext::default_player_state();
+};
+
+TEST_F(Snapshots, AreDroppedBeforeTheWelcomeAndAcceptedAfterItWhateverTheTick) {
+  client_ext::apply_snapshot(state, snapshot(50, 7, me), t0);
+  EXPECT_TRUE(state.snapshots.empty());
+  EXPECT_FALSE(state.last_snapshot_tick);
+
+  client_ext::apply_message(state, server::Welcome{7});
+  client_ext::apply_snapshot(state, snapshot(3, 7, me), t0);
+  EXPECT_EQ(state.last_snapshot_tick, 3u);
+  EXPECT_TRUE(state.in_game);
+}
+
+TEST_F(Snapshots, WithTheSameOrAnOlderTickAreDroppedEvenInAnotherZone) {
+  state.my_id = 7;
+  client_ext::apply_snapshot(state, snapshot(10, 7, me), t0);
+  client_ext::apply_snapshot(state, snapshot(10, 7, me, 0, 2), t0);
+  client_ext::apply_snapshot(state, snapshot(9, 7, me, 0, 2), t0);
+  EXPECT_EQ(state.current_zone, 0u);
+  EXPECT_EQ(state.snapshots.size(), 1u);
+}
+
+TEST_F(Snapshots, ChangingZoneClearsTheOldZoneAndRestartsPredictionFromTheServer) {
+  state.my_id = 7;
+  client_ext::apply_snapshot(state, snapshot(10, 7, me), t0);
+  state.pending_events.push_back({12, shared::event::Teleported{}});
+  state.render_tick = 8.0f;
+  shared::PlayerState moved = me;
+  moved.pos = {100, 200};
+  client_ext::apply_snapshot(state, snapshot(11, 7, moved, 0, 2), t0);
+  EXPECT_EQ(state.current_zone, 2u);
+  EXPECT_EQ(state.zone_version, 1u);
+  EXPECT_TRUE(state.pending_events.empty());
+  EXPECT_FALSE(state.render_tick);
+  ASSERT_EQ(state.snapshots.size(), 1u);
+  EXPECT_TRUE(state.in_game);
+  EXPECT_EQ(state.predicted_state, moved);
+  EXPECT_EQ(state.previous_state, moved);
+}
+
+TEST_F(Snapshots, NamingAZoneOutsideTheCatalogueKeepTheZoneButStillApply) {
+  state.my_id = 7;
+  client_ext::apply_snapshot(state, snapshot(10, 7, me, 0, 6), t0);
+  EXPECT_EQ(state.current_zone, 0u);
+  EXPECT_EQ(state.snapshots.size(), 1u);
+}
+
+TEST_F(Snapshots, BufferKeepsTheNewestThirtyTwo) {
+  state.my_id = 7;
+  for (std::uint32_t tick = 1; tick <= 40; ++tick) {
+    client_ext::apply_snapshot(state, snapshot(tick, 8, me), t0 + std::chrono::seconds(tick));
+  }
+  ASSERT_EQ(state.snapshots.size(), 32u);
+  EXPECT_EQ(state.snapshots.front().tick, 9u);
+  EXPECT_EQ(state.last_snapshot_time, t0 + std::chrono::seconds(40));
+  EXPECT_FALSE(state.in_game);
+}
+
+TEST(ReliableMessages, ChangeTheStateAsTheyArrive) {
+  NetClientState state;
+  client_ext::apply_message(state, server::Roster{{{1, "Ada"}, {2, "Bo"}}});
+  client_ext::apply_message(state, server::Roster{{{3, "Cy"}, {3, "Cyd"}}});
+  EXPECT_EQ(state.names.size(), 1u);
+  EXPECT_EQ(state.names.at(3), "Cyd");
+
+  client_ext::apply_message(state, server::Rejected{"first"});
+  client_ext::apply_message(state, server::Rejected{"Bad login."});
+  EXPECT_EQ(state.rejected_reason, "Bad login.");
+
+  client_ext::apply_message(state, server::Character{shared::CharacterSheet::make_default()});
+  client_ext::apply_message(state, server::Character{shared::CharacterSheet::make_default()});
+  EXPECT_EQ(state.character_version, 2u);
+
+  client_ext::apply_message(
+      state, server::Events{500, {shared::event::Blocked{}, shared::event::Regrew{}}});
+  ASSERT_EQ(state.pending_events.size(), 2u);
+  EXPECT_EQ(state.pending_events[1].tick, 500u);
+
+  client_ext::apply_message(state, server::Group{{4, 5}});
+  client_ext::apply_message(state, server::Notice{"hi"});
+  client_ext::apply_message(state, server::GroupInvite{"Ada"});
+  client_ext::apply_message(state, server::Snapshot{});
+  EXPECT_EQ(state.group, (std::vector<std::uint64_t>{4, 5}));
+  EXPECT_EQ(state.notices, std::vector<std::string>{"hi"});
+  EXPECT_EQ(state.group_invites, std::vector<std::string>{"Ada"});
+  EXPECT_TRUE(state.snapshots.empty());
+}
+
+TEST(FrameLoop, WithoutAConnectionDoesNothing) {
+  client_ext::NetClient node;
+  node.state().render_tick = 4.0f;
+  node.state().pending_events.push_back({1, shared::event::Regrew{}});
+  node.process(0.5);
+  EXPECT_EQ(node.state().render_tick, 4.0f);
+  EXPECT_EQ(node.state().pending_events.size(), 1u);
+}
+
+TEST(FrameLoop, LostConnectionFreezesTheState) {
+  client_test::InGameClient client;
+  auto& state = client.node.state();
+  state.connection->channel.disconnect_due_to_transport();
+  state.render_tick = 4.0f;
+  state.pending_events.push_back({1, shared::event::Regrew{}});
+  const auto seq = state.input_seq;
+  client.node.process(0.5);
+  EXPECT_TRUE(client.node.has_lost_connection());
+  EXPECT_EQ(state.render_tick, 4.0f);
+  EXPECT_EQ(state.pending_events.size(), 1u);
+  EXPECT_EQ(state.input_seq, seq);
+  EXPECT_EQ(client.node.get_my_id(), 7);
+}
+
+TEST(FrameLoop, LeavingTheServerKeepsWhatWasLastSeen) {
+  client_test::InGameClient client;
+  auto& state = client.node.state();
+  client_ext::apply_message(state, server::Notice{"bye"});
+  client.node.leave_server();
+  EXPECT_FALSE(state.connection);
+  EXPECT_FALSE(client.node.is_in_game());
+  EXPECT_EQ(client.node.get_my_id(), 7);
+  EXPECT_EQ(state.notices.size(), 1u);
+  EXPECT_EQ(client.node.get_ping_ms(), 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "client_ext/frame.hpp"
+#include "client_fixture.hpp"
+
+namespace {
+
+using engine::Dictionary;
+using engine::Variant;
+using engine::Vector2;
+
+namespace event = shared::event;
+namespace server = shared::server;
+
+const Variant& at(const Dictionary& d, const char* key) {
+  static const Variant missing;
+  const auto* found = d.find(Variant(key));
+  return found ? *found : missing;
+}
+
+TEST(EventRelease, WaitsForTheRenderClockToReachTheTick) {
+  client_ext::NetClientState state;
+  client_ext::apply_message(state, server::Events{500, {event::Regrew{}}});
+  client_ext::release_events(state);
+  EXPECT_TRUE(state.ready_events.empty());
+  state.render_tick = 497.2f;
+  client_ext::release_events(state);
+  EXPECT_TRUE(state.ready_events.empty());
+  state.render_tick = 500.0f;
+  client_ext::release_events(state);
+  EXPECT_EQ(state.ready_events.size(), 1u);
+  EXPECT_TRUE(state.pending_events.empty());
+}
+
+TEST(TakeEvents, GivesOneDictionaryPerEventWithItsKeysInOrder) {
+  client_ext::NetClient node;
+  auto& state = node.state();
+  state.my_id = 7;
+  state.ready_events = {
+      event::LevelUp{shared::target::Player{8}, 7, {1, 2}},
+      event::PickedUp{shared::target::Player{7}, shared::ItemKind::RedPotion, 3, {}},
+      event::Damaged{shared::target::Player{7}, -12, {}},
+      event::Damaged{shared::target::Monster{40}, 30, {}},
+      event::Exploded{{5, 6}, 48.0f},
+      event::Shield{shared::target::Player{7}, {}, false},
+  };
+  const auto events = node.take_events();
+  ASSERT_EQ(events.size(), 6u);
+  const auto& level_up = *events[0].get_if<Dictionary>();
+  std::vector<std::string> keys;
+  for (const auto& entry : level_up) keys.push_back(entry.key.get_if<engine::String>()->utf8());
+  EXPECT_EQ(keys, (std::vector<std::string>{"type", "pos", "amount", "is_monster", "target_id",
+                                            "is_me", "item_name", "radius"}));
+  EXPECT_EQ(at(level_up, "type"), Variant("level_up"));
+  EXPECT_EQ(at(level_up, "amount"), Variant(7));
+  EXPECT_EQ(at(level_up, "pos"), Variant(Vector2{1, 2}));
+  EXPECT_EQ(at(level_up, "is_me"), Variant(false));
+
+  const auto& picked = *events[1].get_if<Dictionary>();
+  EXPECT_EQ(at(picked, "amount"), Variant(3));
+  EXPECT_EQ(at(picked, "item_name"), Variant("Red Potion"));
+  EXPECT_EQ(at(picked, "is_me"), Variant(true));
+
+  const auto& hurt = *events[2].get_if<Dictionary>();
+  EXPECT_EQ(at(hurt, "amount"), Variant(-12));
+  EXPECT_EQ(at(hurt, "is_monster"), Variant(false));
+  EXPECT_EQ(at(hurt, "target_id"), Variant(7));
+
+  const auto& hit = *events[3].get_if<Dictionary>();
+  EXPECT_EQ(at(hit, "is_monster"), Variant(true));
+  EXPECT_EQ(at(hit, "target_id"), Variant(40));
+  EXPECT_EQ(at(hit, "is_me"), Variant(false));
+
+  const auto& blast = *events[4].get_if<Dictionary>();
+  EXPECT_EQ(at(blast, "is_monster"), Variant(true));
+  EXPECT_EQ(at(blast, "target_id"), Variant(4294967295));
+  EXPECT_EQ(at(blast, "radius"), Variant(48.0));
+
+  EXPECT_EQ(at(*events[5].get_if<Dictionary>(), "type"), Variant("shield_broken"));
+  EXPECT_TRUE(node.take_events().empty());
+}
+
+TEST(TakeChat, NamesTheChannelAndEmptiesTheQueue) {
+  client_ext::NetClient node;
+  client_ext::apply_message(node.state(),
+                            server::Chat{shared::ChatChannel::Whisper, "Ada", "Bo", "psst"});
+  client_ext::apply_message(node.state(),
+                            server::Chat{shared::ChatChannel::Everyone, "Cy", "", "hi"});
+  const auto lines = node.take_chat();
+  ASSERT_EQ(lines.size(), 2u);
+  const auto& whisper = *lines[0].get_if<Dictionary>();
+  EXPECT_EQ(at(whisper, "channel"), Variant("whisper"));
+  EXPECT_EQ(at(whisper, "from"), Variant("Ada"));
+  EXPECT_EQ(at(whisper, "to"), Variant("Bo"));
+  EXPECT_EQ(at(whisper, "text"), Variant("psst"));
+  EXPECT_EQ(at(*lines[1].get_if<Dictionary>(), "channel"), Variant("everyone"));
+  EXPECT_TRUE(node.take_chat().empty());
+}
+
+TEST(Queues, GroupIsReadAndInvitesAreTakenOnce) {
+  client_ext::NetClient node;
+  client_ext::apply_message(node.state(), server::Group{{3, 9}});
+  client_ext::apply_message(node.state(), server::GroupInvite{"Ada"});
+  EXPECT_EQ(node.get_group(), node.get_group());
+  EXPECT_EQ(node.get_group().size(), 2u);
+  EXPECT_EQ(node.take_group_invites().size(), 1u);
+  EXPECT_TRUE(node.take_group_invites().empty());
+}
+
+}  // namespace
