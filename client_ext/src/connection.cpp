@@ -71,6 +71,25 @@ void leave_server(NetClientState& state) {
   state.in_game = false;
 }
 
+bool start_connection(NetClientState& state, const Login& login,
+                      std::unique_ptr<transport::DatagramSocket> socket,
+                      std::chrono::nanoseconds unix_time) {
+  netcode::ConnectionParameters parameters;
+  parameters.protocol_id = netcode::game_protocol_id;
+  parameters.client_id = static_cast<std::uint64_t>(unix_time.count()) & 0x7FFFFFFFFFFFFFFFull;
+  parameters.server_address = login.server;
+  parameters.user_data = login::name_to_user_data(
+      login.name, login.key, static_cast<std::uint32_t>(game_version), login.girl);
+  auto client = netcode::ClientTransport::create(unix_time, parameters, std::move(socket));
+  if (!client) {
+    engine::print_error("could not start connection: " + client.error().text());
+    return false;
+  }
+  state.connection.reset(new Connection{transport::channel::Endpoint(), std::move(*client)});
+  reset_login_state(state);
+  return true;
+}
+
 String NetClient::check_name(const String& name) const {
   auto cleaned = login::clean_name(name.utf8());
   return cleaned ? String() : String(cleaned.error());
@@ -95,29 +114,15 @@ bool NetClient::connect_to_server(const String& address, const String& name, con
     engine::print_warning("could not understand server address '" + address.utf8() + "'");
     return false;
   }
-  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  netcode::ConnectionParameters parameters;
-  parameters.protocol_id = netcode::game_protocol_id;
-  parameters.client_id = static_cast<std::uint64_t>(now.count()) & 0x7FFFFFFFFFFFFFFFull;
-  parameters.server_address = *server;
-  parameters.user_data =
-      login::name_to_user_data(*cleaned, *key, static_cast<std::uint32_t>(game_version), girl);
-
   auto socket = transport::UdpSocket::bind(transport::SocketAddress::ipv4(0, 0, 0, 0, 0));
   if (!socket) {
     engine::print_error("could not open a UDP socket: " + socket.error().text());
     return false;
   }
-  auto client = netcode::ClientTransport::create(
-      now, parameters, std::make_unique<transport::UdpSocket>(std::move(*socket)));
-  if (!client) {
-    engine::print_error("could not start connection: " + client.error().text());
-    return false;
-  }
-  state_.connection.reset(new Connection{transport::channel::Endpoint(), std::move(*client)});
-  reset_login_state(state_);
-  return true;
+  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return start_connection(state_, {*server, *cleaned, *key, girl},
+                          std::make_unique<transport::UdpSocket>(std::move(*socket)), now);
 }
 
 void NetClient::leave_server() { client_ext::leave_server(state_); }

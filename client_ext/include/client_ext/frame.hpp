@@ -1,9 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "client_ext/state.hpp"
+#include "shared/login.hpp"
 #include "shared/wire.hpp"
+#include "transport/udp_socket.hpp"
 
 // The frame loop and the rules it runs over the state record. Each takes the state and the
 // values it needs (frame time, monotonic time) and reaches for nothing else.
@@ -29,6 +34,19 @@ void release_events(NetClientState& state);
 
 // Queues a request on the reliable channel when in game; dropped otherwise.
 void send_request(NetClientState& state, const shared::ClientMessage& message);
+
+struct Login {
+  transport::SocketAddress server;
+  std::string name;  // already cleaned
+  shared::login::Key key;
+  bool girl = false;
+};
+
+// Replaces the connection with a new attempt over `socket`, clearing what the last login left.
+// False, with the error printed, when the transport cannot start; the old connection then stays.
+bool start_connection(NetClientState& state, const Login& login,
+                      std::unique_ptr<transport::DatagramSocket> socket,
+                      std::chrono::nanoseconds unix_time);
 
 // Drops the connection after telling the server, as leaving the tree does.
 void leave_server(NetClientState& state);
