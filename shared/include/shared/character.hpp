@@ -67,6 +67,17 @@ struct CharacterSheet {
   // Turns every weapon and armor piece, worn or in the bag, into the class's version.
   void convert_gear();
 
+  // One more rank of a skill of the class's tree.
+  std::expected<void, std::string> learn(Skill skill);
+  // Whether the class's first and second tree ability skills are learned.
+  std::pair<bool, bool> big_skills() const;
+  // Whether the learned ranks could have been learned, in some order, under the present rules.
+  bool skills_fit_tree() const;
+  // A change of class forgets every skill and converts the gear.
+  std::expected<void, std::string> choose_class(Class chosen);
+  // Brings a loaded character in line with its class: gear first, then skills.
+  void fit_to_class();
+
   friend bool operator==(const CharacterSheet&, const CharacterSheet&) = default;
 };
 

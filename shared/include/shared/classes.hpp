@@ -6,10 +6,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "shared/abilities.hpp"
 
 namespace shared {
+
+class ItemKind;
+class Skill;
 
 class WeaponType {
  public:
@@ -64,6 +68,10 @@ class Class {
 
   // Any text that is not a class key, the empty text included, names the Adventurer.
   static Class from_key(std::string_view key);
+  // Also reads the retired keys "melee", "ranged" and "support", each of which stood for two of
+  // today's classes: the tree with more ranks wins, then the weapon.
+  static Class from_saved(std::string_view key, std::optional<ItemKind> weapon,
+                          std::span<const std::pair<Skill, std::uint8_t>> skills);
 
   std::string_view key() const;
   std::string_view name() const;
@@ -84,6 +92,10 @@ class Class {
   const std::array<std::string_view, 3>& branches() const;
   // Empty for the Adventurer.
   std::span<const Ability> starting_abilities() const;
+  // The four ability slots: the starting two, then each tree ability whose skill is learned.
+  std::array<std::optional<Ability>, 4> abilities(bool first_learned, bool second_learned) const;
+  // The tree's first and second skills, in node order, that unlock an ability.
+  std::optional<std::pair<Skill, Skill>> big_ability_skills() const;
 
   bool can_use(WeaponType type) const;
   // The class screen's line about health and damage taken; empty for most classes.
