@@ -196,9 +196,6 @@ std::vector<std::string> effect_lines(Ability ability, const Figures& f) {
   return {};
 }
 
-// Rain of Arrows carries its reach on the damage line's heels instead of effect lines.
-bool has_effect_lines(Ability ability) { return ability != A::RainOfArrows; }
-
 std::vector<std::string> damage_lines(Ability ability, const Figures& f) {
   const AbilityRow& row = ability_rows[ability];
   if (!row.hits) return {};
@@ -208,7 +205,8 @@ std::vector<std::string> damage_lines(Ability ability, const Figures& f) {
               range_text(scaled(f.min, row.power, 100), scaled(f.max, row.power, 100)) +
               " damage each"};
     case A::RainOfArrows:
-      // Each of the five waves deals a fifth, and always at least 1.
+      // Each of the five waves deals a fifth, and always at least 1. The reach follows at once:
+      // this ability has no effect lines.
       return {str(rain_waves) + " waves of " +
                   range_text(std::max(1, scaled(f.min, row.power, 500)),
                              std::max(1, scaled(f.max, row.power, 500))) +
@@ -237,9 +235,7 @@ std::string_view Ability::description() const { return ability_rows[value_].desc
 std::vector<std::string> Ability::details(const CharacterSheet& sheet) const {
   const Figures f = figures_of(sheet);
   std::vector<std::string> lines = damage_lines(*this, f);
-  if (has_effect_lines(*this)) {
-    for (std::string& line : effect_lines(*this, f)) lines.push_back(std::move(line));
-  }
+  for (std::string& line : effect_lines(*this, f)) lines.push_back(std::move(line));
   if (shows_area(*this)) {
     lines.push_back("Area " + tiles_text(2.0f * ability_rows[value_].radius / tile_size) +
                     " across");
