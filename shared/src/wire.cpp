@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <tuple>
 
 namespace shared {
@@ -157,7 +156,7 @@ class Writer {
       write(value.second);
     } else if constexpr (IsVariant<T>::value) {
       write_varint(value.index());
-      std::visit([this](const auto& alternative) { write(alternative); }, value);
+      std::visit([this](const auto& alternative) { this->write(alternative); }, value);
     } else if constexpr (Enumeration<T>) {
       write_varint(static_cast<typename T::Value>(value));
     } else {
@@ -205,12 +204,6 @@ bool well_formed_utf8(const std::uint8_t* text, std::size_t length) {
     if (c < 0) return false;
   }
   return true;
-}
-
-constexpr std::size_t varint_size(std::uint64_t largest) {
-  std::size_t n = 1;
-  for (; largest >= 0x80; largest >>= 7) ++n;
-  return n;
 }
 
 template <class T>
@@ -263,11 +256,13 @@ constexpr std::size_t max_size() {
         if (size == 0) return std::size_t{0};
         largest = std::max(largest, size);
       }
-      return varint_size(sizeof...(I) - 1) + largest;
+      return 5 + largest;  // the index is read as a u32
     }
     (std::make_index_sequence<std::variant_size_v<T>>());
   } else if constexpr (Enumeration<T>) {
-    return varint_size(T::count - 1);
+    return 5;  // the index may come in any form a u32 takes, minimal or not
+  } else if constexpr (!std::is_trivially_copyable_v<T>) {
+    return 0;  // it holds a text or a sequence
   } else {
     MaxSizeSum sum;
     T value{};
@@ -489,7 +484,7 @@ class Reader {
   template <class V, std::size_t... I>
   void read_variant(V& value, std::index_sequence<I...>) {
     const std::uint32_t index = read_index(sizeof...(I));
-    ((index == I && (read(value.template emplace<I>()), true)) || ...);
+    (void)((index == I && (read(value.template emplace<I>()), true)) || ...);
   }
 
   const std::uint8_t* next_;

@@ -268,6 +268,8 @@ TEST(WireDecoding, AcceptsNonMinimalVarintsAndIgnoresTrailingBytes) {
   EXPECT_EQ(decode<std::uint16_t>(from_hex("80 00")), 0);
   EXPECT_EQ(decode<std::uint32_t>(from_hex("FF 80 80 80 00")), 127u);
   EXPECT_EQ(decode<ServerMessage>(from_hex("00 05 FF FF")), ServerMessage(server::Welcome{5}));
+  EXPECT_EQ(decode<ItemStack>(from_hex("81 80 80 80 00 05")), (ItemStack{ItemKind::RedPotion, 5}));
+  EXPECT_EQ(decode<ItemStack>(from_hex("81 80 80 80 00")).error(), DecodeError::InputEnded);
   EXPECT_EQ(decode<CharacterSheet>(from_hex("01 00 00 00" + zeros(13)))->bag.slots.size(), 0u);
 }
 
