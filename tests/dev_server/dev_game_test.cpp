@@ -1,0 +1,255 @@
+// The dev server's game driven in-process: logins, refusals, inputs and snapshots.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game.hpp"
+#include "shared/zones.hpp"
+
+namespace {
+
+using dev_server::DevGame;
+using dev_server::Outgoing;
+namespace login = shared::login;
+namespace server = shared::server;
+
+const std::vector<shared::Map>& zones() {
+  static const auto maps = shared::zones::load_all();
+  return maps;
+}
+
+login::Key key_of(const std::string& name, const std::string& password = "secret") {
+  return login::password_key(name, password);
+}
+
+login::UserData user_data(const std::string& name, std::uint32_t version = 30,
+                          std::optional<login::Key> key = std::nullopt, bool girl = false) {
+  return login::name_to_user_data(name, key.value_or(key_of(name)), version, girl);
+}
+
+template <class T>
+std::vector<T> messages_of(const std::vector<Outgoing>& out, std::size_t slot) {
+  std::vector<T> found;
+  for (const auto& o : out) {
+    if (const auto* m = std::get_if<T>(&o.message); m && o.slot == slot) found.push_back(*m);
+  }
+  return found;
+}
+
+shared::Input walk(std::uint32_t seq, std::int8_t dx, std::int8_t dy = 0) {
+  shared::Input input;
+  input.seq = seq;
+  input.dx = dx;
+  input.dy = dy;
+  input.aim_dist = 1;
+  return input;
+}
+
+shared::client::Inputs inputs_of(std::vector<shared::Input> inputs) { return {std::move(inputs)}; }
+
+shared::Snapshot only_snapshot(const std::vector<Outgoing>& out, std::size_t slot) {
+  const auto snapshots = messages_of<server::Snapshot>(out, slot);
+  EXPECT_EQ(snapshots.size(), 1u);
+  return snapshots.empty() ? shared::Snapshot{} : snapshots.front().snapshot;
+}
+
+// What the server must end with: each input stepped once, in sequence order.
+shared::PlayerState stepped(shared::PlayerState state, const std::vector<shared::Input>& inputs) {
+  for (const auto& input : inputs) shared::step_player(state, input, zones()[0]);
+  return state;
+}
+
+struct DevGameTest : ::testing::Test {
+  DevGame game{zones()};
+};
+
+TEST_F(DevGameTest, ALoginIsWelcomedAndGetsTheRosterAndANewCharacter) {
+  game.join(3, user_data("Alice", 30, std::nullopt, true));
+  const auto out = game.take_outgoing();
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].slot, 3u);
+  EXPECT_EQ(out[0].message, shared::ServerMessage(server::Welcome{1}));
+  EXPECT_EQ(out[1].message,
+            shared::ServerMessage(server::Roster{{{1, "Alice", 1, shared::Class::Adventurer, 0}}}));
+  auto sheet = shared::CharacterSheet::make_default();
+  sheet.girl = true;
+  EXPECT_EQ(out[2].message, shared::ServerMessage(server::Character{sheet}));
+
+  const auto* alice = game.player(3);
+  ASSERT_NE(alice, nullptr);
+  EXPECT_EQ(alice->state.pos, *zones()[0].arrival_point(1));
+  EXPECT_EQ(alice->state.hp, 100);
+  EXPECT_EQ(alice->state.max_hp, 100);
+  EXPECT_EQ(alice->state.level, 1);
+  EXPECT_TRUE(alice->state.girl);
+}
+
+TEST_F(DevGameTest, EveryoneOnlineGetsTheNewRosterWhenSomeoneArrivesOrLeaves) {
+  game.join(0, user_data("Alice"));
+  game.join(1, user_data("Bob"));
+  const server::Roster both{
+      {{1, "Alice", 1, shared::Class::Adventurer, 0}, {2, "Bob", 1, shared::Class::Adventurer, 0}}};
+  const auto out = game.take_outgoing();
+  EXPECT_EQ(messages_of<server::Roster>(out, 0).back(), both);
+  EXPECT_EQ(messages_of<server::Roster>(out, 1).back(), both);
+
+  game.leave(0);
+  const auto after = game.take_outgoing();
+  EXPECT_TRUE(messages_of<server::Roster>(after, 0).empty());
+  EXPECT_EQ(messages_of<server::Roster>(after, 1),
+            (std::vector<server::Roster>{{{{2, "Bob", 1, shared::Class::Adventurer, 0}}}}));
+}
+
+TEST_F(DevGameTest, BadLoginsAreRejectedWithAReasonAndDroppedLater) {
+  auto long_name = user_data("Alice");
+  long_name[0] = 219;
+  auto bad_utf8 = user_data("Alice");
+  bad_utf8[2] = 0xFF;
+  const struct {
+    const char* what;
+    login::UserData block;
+    std::string reason;
+  } cases[] = {
+      {"old version", user_data("Alice", 29), dev_server::out_of_date_text},
+      {"version 0", user_data("Alice", 0), dev_server::out_of_date_text},
+      {"newer version", user_data("Alice", 31), dev_server::server_out_of_date_text},
+      {"empty key", user_data("Alice", 30, login::Key{}), dev_server::bad_login_text},
+      {"name length past its field", long_name, dev_server::bad_login_text},
+      {"name not UTF-8", bad_utf8, dev_server::bad_login_text},
+      {"empty name", user_data(""), "Name must be at least 2 characters."},
+      {"bad character", user_data("Al!ce"), "Names can't contain '!'."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DevGame fresh(zones());
+    fresh.join(0, c.block);
+    EXPECT_EQ(fresh.take_outgoing(), (std::vector<Outgoing>{{0, server::Rejected{c.reason}}}));
+    EXPECT_EQ(fresh.players_online(), 0u);
+    fresh.receive(0, inputs_of({walk(1, 1)}));
+    for (std::uint32_t t = 1; t < dev_server::rejected_linger_ticks; ++t) fresh.tick();
+    EXPECT_TRUE(fresh.take_disconnects().empty());
+    EXPECT_TRUE(fresh.take_outgoing().empty());
+    fresh.tick();
+    EXPECT_EQ(fresh.take_disconnects(), std::vector<std::size_t>{0});
+  }
+}
+
+TEST_F(DevGameTest, ANameOnlineIsRefusedWithAnotherKeyAndTakenOverWithTheSame) {
+  game.join(0, user_data("Alice"));
+  game.receive(0, inputs_of({walk(1, 1), walk(2, 1)}));
+  game.tick();
+  const auto moved = game.player(0)->state;
+  (void)game.take_outgoing();
+
+  game.join(1, user_data("Alice", 30, key_of("Alice", "other")));
+  EXPECT_EQ(game.take_outgoing(),
+            (std::vector<Outgoing>{{1, server::Rejected{dev_server::name_taken_text}}}));
+
+  game.join(2, user_data("Alice"));
+  EXPECT_EQ(game.take_disconnects(), std::vector<std::size_t>{0});
+  EXPECT_EQ(messages_of<server::Welcome>(game.take_outgoing(), 2),
+            std::vector<server::Welcome>{{1}});
+  ASSERT_EQ(game.player(0), nullptr);
+  EXPECT_EQ(game.player(2)->state, moved);
+  // The new client numbers its inputs afresh.
+  game.receive(2, inputs_of({walk(1, 0, 1)}));
+  game.tick();
+  EXPECT_EQ(only_snapshot(game.take_outgoing(), 2).ack, 1u);
+}
+
+TEST_F(DevGameTest, EachInputIsAppliedOnceInOrderAndTheSnapshotAcknowledgesIt) {
+  game.join(0, user_data("Alice"));
+  const auto start = game.player(0)->state;
+  std::vector<shared::Input> sent;
+  for (std::uint32_t seq = 1; seq <= 9; ++seq) {
+    sent.push_back(walk(seq, static_cast<std::int8_t>(seq % 3) - 1, seq % 2 ? 1 : -1));
+  }
+  sent[4].dash = true;
+  sent[6].attack = true;
+  (void)game.take_outgoing();
+
+  // Overlapping batches, as the client sends them, one arriving late and out of order.
+  game.receive(0, inputs_of({sent[0], sent[1], sent[2]}));
+  game.receive(0, inputs_of({sent[0], sent[1], sent[2], sent[3]}));
+  game.tick();
+  auto snapshot = only_snapshot(game.take_outgoing(), 0);
+  EXPECT_EQ(snapshot.ack, 4u);
+  EXPECT_EQ(game.player(0)->state, stepped(start, {sent.begin(), sent.begin() + 4}));
+
+  game.receive(0, inputs_of({sent[5], sent[6], sent[7], sent[8]}));
+  game.receive(0, inputs_of({sent[1], sent[2], sent[3], sent[4]}));
+  game.tick();
+  snapshot = only_snapshot(game.take_outgoing(), 0);
+  EXPECT_EQ(snapshot.ack, 9u);
+  const auto expected = stepped(start, sent);
+  EXPECT_EQ(game.player(0)->state, expected);
+  ASSERT_EQ(snapshot.players.size(), 1u);
+  EXPECT_EQ(snapshot.players[0], std::make_pair(std::uint64_t{1}, expected));
+  EXPECT_EQ(snapshot.tick, 2u);
+  EXPECT_EQ(snapshot.zone, 0u);
+
+  // Already applied: resent inputs change nothing, and the ack stays.
+  game.receive(0, inputs_of({sent[6], sent[7], sent[8]}));
+  game.tick();
+  EXPECT_EQ(only_snapshot(game.take_outgoing(), 0).ack, 9u);
+  EXPECT_EQ(game.player(0)->state, expected);
+}
+
+TEST_F(DevGameTest, AFloodOfInputsIsBoundedAndSpreadOverTicks) {
+  game.join(0, user_data("Alice"));
+  const auto start = game.player(0)->state;
+  std::vector<shared::Input> kept;
+  for (std::uint32_t seq = 1; seq <= 1000; ++seq) {
+    game.receive(0, inputs_of({walk(seq, 1)}));
+    if (seq <= dev_server::max_pending_inputs) kept.push_back(walk(seq, 1));
+  }
+  (void)game.take_outgoing();
+  game.tick();
+  EXPECT_EQ(only_snapshot(game.take_outgoing(), 0).ack, dev_server::max_inputs_per_tick);
+
+  // Once the queue has drained, new inputs are taken again.
+  for (int t = 0; t < 20; ++t) game.tick();
+  (void)game.take_outgoing();
+  game.receive(0, inputs_of({walk(1001, 0, 1)}));
+  kept.push_back(walk(1001, 0, 1));
+  game.tick();
+  EXPECT_EQ(only_snapshot(game.take_outgoing(), 0).ack, 1001u);
+  EXPECT_EQ(game.player(0)->state, stepped(start, kept));
+}
+
+TEST_F(DevGameTest, EachClientGetsItsZoneWithItsOwnAck) {
+  game.join(0, user_data("Alice"));
+  game.join(1, user_data("Bob"));
+  game.receive(0, inputs_of({walk(1, 1), walk(2, 1), walk(3, 1)}));
+  game.receive(1, inputs_of({walk(7, 0, 1)}));
+  (void)game.take_outgoing();
+  game.tick();
+  const auto out = game.take_outgoing();
+  const auto alice = only_snapshot(out, 0);
+  const auto bob = only_snapshot(out, 1);
+  EXPECT_EQ(alice.ack, 3u);
+  EXPECT_EQ(bob.ack, 7u);
+  EXPECT_EQ(alice.players, bob.players);
+  ASSERT_EQ(alice.players.size(), 2u);
+  EXPECT_EQ(alice.players[0].first, 1u);
+  EXPECT_EQ(alice.players[1].first, 2u);
+}
+
+TEST_F(DevGameTest, TheLogNamesPlayersButNeverTheirKeys) {
+  game.join(0, user_data("Alice"));
+  game.join(1, user_data("Bob", 29));
+  game.leave(0);
+  const auto lines = game.take_log();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("Alice"), std::string::npos);
+  EXPECT_NE(lines[1].find(dev_server::out_of_date_text), std::string::npos);
+  EXPECT_NE(lines[2].find("Alice"), std::string::npos);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find(login::key_to_hex(key_of("Alice"))), std::string::npos) << line;
+    EXPECT_EQ(line.find(login::key_to_hex(key_of("Bob"))), std::string::npos) << line;
+  }
+}
+
+}  // namespace

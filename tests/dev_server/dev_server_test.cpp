@@ -1,0 +1,221 @@
+// The dev server on real loopback UDP: in-process with the client's own transport, and as the
+// built program.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server.hpp"
+#include "shared/zones.hpp"
+#include "transport/channel.hpp"
+#include "transport/netcode_transport.hpp"
+#include "transport/udp_socket.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace nc = transport::netcode;
+namespace server = shared::server;
+using transport::SocketAddress;
+
+constexpr double frame_seconds = 0.01;
+
+// The client's side as the library runs it: netcode transport, channel endpoint, codec.
+struct TestClient {
+  std::unique_ptr<nc::ClientTransport> transport;
+  transport::channel::Endpoint channel;
+  std::vector<shared::ServerMessage> received;
+
+  TestClient(const SocketAddress& server_address, const std::string& name) {
+    nc::ConnectionParameters parameters;
+    parameters.protocol_id = nc::game_protocol_id;
+    parameters.client_id = 1234;
+    parameters.server_address = server_address;
+    parameters.user_data = shared::login::name_to_user_data(
+        name, shared::login::password_key(name, "secret"), 30, false);
+    auto socket = std::make_unique<transport::UdpSocket>(
+        transport::UdpSocket::bind(SocketAddress::ipv4(127, 0, 0, 1, 0)).value());
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    transport = std::make_unique<nc::ClientTransport>(
+        nc::ClientTransport::create(now, parameters, std::move(socket)).value());
+  }
+
+  // False once the connection has ended.
+  bool frame() {
+    channel.update(std::chrono::duration_cast<transport::channel::Duration>(
+        std::chrono::duration<double>(frame_seconds)));
+    if (!transport->update(frame_seconds, channel)) return false;
+    for (const auto id :
+         {shared::wire::reliable_ordered_channel, shared::wire::unreliable_channel}) {
+      while (auto bytes = channel.receive_message(id)) {
+        if (auto message = shared::wire::decode<shared::ServerMessage>(*bytes)) {
+          received.push_back(std::move(*message));
+        }
+      }
+    }
+    (void)transport->send_packets(channel);
+    std::this_thread::sleep_for(std::chrono::duration<double>(frame_seconds));
+    return true;
+  }
+
+  void send(const shared::ClientMessage& message) {
+    channel.send_message(shared::wire::channel_for(message), shared::wire::encode(message));
+  }
+
+  template <class T>
+  const T* first() const {
+    for (const auto& m : received) {
+      if (const auto* found = std::get_if<T>(&m)) return found;
+    }
+    return nullptr;
+  }
+
+  const shared::Snapshot* newest_snapshot() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it) {
+      if (const auto* found = std::get_if<server::Snapshot>(&*it)) return &found->snapshot;
+    }
+    return nullptr;
+  }
+};
+
+template <class Done>
+bool run_until(TestClient& client, Done done, int max_frames = 500) {
+  for (int i = 0; i < max_frames; ++i) {
+    if (done()) return true;
+    if (!client.frame()) return done();
+  }
+  return done();
+}
+
+TEST(DevServerLoopback, AClientLogsInWalksAndIsDisconnectedWhenTheServerStops) {
+  std::vector<std::string> lines;
+  auto dev = dev_server::DevServer::start(0, [&](const std::string& l) { lines.push_back(l); });
+  ASSERT_TRUE(dev.has_value()) << dev.error();
+  ASSERT_NE(dev->port(), 0);
+  std::atomic<bool> stop{false};
+  std::thread loop([&] { dev->run(stop); });
+
+  TestClient client(SocketAddress::ipv4(127, 0, 0, 1, dev->port()), "Alice");
+  const auto in_game = [&] {
+    const auto* snapshot = client.newest_snapshot();
+    return client.first<server::Welcome>() && snapshot && !snapshot->players.empty();
+  };
+  EXPECT_TRUE(run_until(client, in_game));
+  ASSERT_NE(client.first<server::Welcome>(), nullptr);
+  const auto id = client.first<server::Welcome>()->id;
+  ASSERT_NE(client.first<server::Roster>(), nullptr);
+  EXPECT_EQ(client.first<server::Roster>()->players.at(0).name, "Alice");
+  EXPECT_NE(client.first<server::Character>(), nullptr);
+
+  shared::client::Inputs walk;
+  for (std::uint32_t seq = 1; seq <= 4; ++seq) {
+    shared::Input input;
+    input.seq = seq;
+    input.dx = 1;
+    walk.inputs.push_back(input);
+  }
+  client.send(walk);
+  EXPECT_TRUE(run_until(client, [&] { return client.newest_snapshot()->ack == 4; }));
+  const auto zones = shared::zones::load_all();
+  const auto& town = zones[0];
+  shared::PlayerState start;
+  start.pos = *town.arrival_point(1);
+  start.hp = start.max_hp = 100;
+  start.level = 1;
+  for (const auto& input : walk.inputs) shared::step_player(start, input, town);
+  EXPECT_EQ(client.newest_snapshot()->players.front(), std::make_pair(id, start));
+
+  stop = true;
+  loop.join();
+  EXPECT_TRUE(run_until(
+      client, [&] { return client.transport->status() == nc::ConnectionStatus::Disconnected; },
+      100));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].starts_with("connect on slot 0 from 127.0.0.1:")) << lines[0];
+  EXPECT_EQ(lines[1], "login on slot 0: Alice is player " + std::to_string(id));
+  EXPECT_EQ(lines.back(), "left: Alice (player " + std::to_string(id) + ") on slot 0");
+}
+
+struct Program {
+  pid_t pid = -1;
+  int out = -1;
+
+  explicit Program(std::vector<std::string> args) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    args.insert(args.begin(), DEV_SERVER_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, DEV_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
+      pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    out = pipe_ends[0];
+  }
+  ~Program() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+  }
+
+  // The next line of standard output, waiting at most five seconds.
+  std::string read_line() {
+    std::string line;
+    char c = 0;
+    while (line.empty() || line.back() != '\n') {
+      pollfd p{out, POLLIN, 0};
+      if (poll(&p, 1, 5000) <= 0 || read(out, &c, 1) != 1) return line;
+      line.push_back(c);
+    }
+    line.pop_back();
+    return line;
+  }
+
+  int wait_for_exit() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST(DevServerProgram, SaysWhereItListensAndStopsCleanlyOnASignal) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    Program program({"--port", "0"});
+    ASSERT_GT(program.pid, 0);
+    const auto line = program.read_line();
+    ASSERT_TRUE(line.starts_with("listening on 127.0.0.1:")) << line;
+    EXPECT_NE(line, "listening on 127.0.0.1:0");
+    kill(program.pid, signal);
+    EXPECT_EQ(program.wait_for_exit(), 0);
+  }
+}
+
+TEST(DevServerProgram, RefusesArgumentsItDoesNotKnow) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--port"}, {"--port", "x"}, {"--port", "70000"}, {"--host", "1"}}) {
+    Program program(args);
+    ASSERT_GT(program.pid, 0);
+    EXPECT_EQ(program.wait_for_exit(), 2) << args.front();
+  }
+}
+
+}  // namespace

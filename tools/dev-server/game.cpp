@@ -1,0 +1,195 @@
+#include "game.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+#include "shared/zones.hpp"
+
+namespace dev_server {
+
+namespace login = shared::login;
+namespace server = shared::server;
+
+DevGame::DevGame(std::vector<shared::Map> zones) : zones_(std::move(zones)) {
+  if (zones_.size() <= start_zone || !zones_[start_zone].arrival_point(start_door)) {
+    throw std::invalid_argument("the start zone has no arrival point at its first door");
+  }
+}
+
+DevGame::DevGame() : DevGame(shared::zones::load_all()) {}
+
+void DevGame::join(std::size_t slot, const login::UserData& user_data) {
+  leave(slot);
+  if (auto reason = refusal(user_data)) return refuse(slot, *reason);
+  auto name = login::clean_name(*login::name_from_user_data(user_data)).value();
+  const auto key = *login::key_from_user_data(user_data);
+  if (const auto other = slot_named(name); other && players_.at(*other).key != key) {
+    return refuse(slot, name_taken_text);
+  }
+  admit(slot, std::move(name), key, login::girl_from_user_data(user_data));
+}
+
+std::optional<std::string> DevGame::refusal(const login::UserData& user_data) const {
+  const auto version = login::version_from_user_data(user_data);
+  if (version < game_version) return out_of_date_text;
+  if (version > game_version) return server_out_of_date_text;
+  const auto name = login::name_from_user_data(user_data);
+  if (!name) return bad_login_text;
+  if (auto cleaned = login::clean_name(*name); !cleaned) return cleaned.error();
+  if (!login::key_from_user_data(user_data)) return bad_login_text;
+  return std::nullopt;
+}
+
+void DevGame::refuse(std::size_t slot, const std::string& reason) {
+  log("login refused on slot " + std::to_string(slot) + ": " + reason);
+  send(slot, server::Rejected{reason});
+  rejected_[slot] = rejected_linger_ticks;
+}
+
+// A second login with the same name and key takes the player over, so that a client that lost
+// its connection can come back before the old one times out.
+void DevGame::admit(std::size_t slot, std::string name, const login::Key& key, bool girl) {
+  Player player;
+  if (const auto old_slot = slot_named(name)) {
+    player = std::move(players_.at(*old_slot));
+    players_.erase(*old_slot);
+    disconnects_.push_back(*old_slot);
+    player.last_applied = 0;
+    player.pending_inputs.clear();
+    log("login on slot " + std::to_string(slot) + ": " + player.name + " is player " +
+        std::to_string(player.id) + ", taken over from slot " + std::to_string(*old_slot));
+  } else {
+    player = new_player(std::move(name), key, girl);
+    log("login on slot " + std::to_string(slot) + ": " + player.name + " is player " +
+        std::to_string(player.id));
+  }
+  const auto id = player.id;
+  const auto sheet = player.sheet;
+  players_[slot] = std::move(player);
+  send(slot, server::Welcome{id});
+  send_roster();
+  send(slot, server::Character{sheet});
+}
+
+Player DevGame::new_player(std::string name, const login::Key& key, bool girl) {
+  Player player;
+  player.id = next_id_++;
+  player.name = std::move(name);
+  player.key = key;
+  player.sheet = shared::CharacterSheet::make_default();
+  player.sheet.girl = girl;
+  auto& state = player.state;
+  state.pos = *zones_[start_zone].arrival_point(start_door);
+  state.hp = 100;
+  state.max_hp = 100;
+  state.level = player.sheet.level;
+  state.cls = player.sheet.cls;
+  state.girl = girl;
+  return player;
+}
+
+std::optional<std::size_t> DevGame::slot_named(const std::string& name) const {
+  for (const auto& [slot, player] : players_) {
+    if (player.name == name) return slot;
+  }
+  return std::nullopt;
+}
+
+void DevGame::leave(std::size_t slot) {
+  rejected_.erase(slot);
+  const auto found = players_.find(slot);
+  if (found == players_.end()) return;
+  log("left: " + found->second.name + " (player " + std::to_string(found->second.id) +
+      ") on slot " + std::to_string(slot));
+  players_.erase(found);
+  send_roster();
+}
+
+void DevGame::receive(std::size_t slot, const shared::ClientMessage& message) {
+  const auto found = players_.find(slot);
+  if (found == players_.end()) return;
+  if (const auto* inputs = std::get_if<shared::client::Inputs>(&message)) {
+    queue_inputs(found->second, inputs->inputs);
+  }
+}
+
+// Each input travels in up to four messages; the sequence number keeps it to one use.
+void DevGame::queue_inputs(Player& player, const std::vector<shared::Input>& inputs) {
+  for (const auto& input : inputs) {
+    if (input.seq <= player.last_applied) continue;
+    if (player.pending_inputs.size() >= max_pending_inputs) break;
+    player.pending_inputs.emplace(input.seq, input);
+  }
+}
+
+void DevGame::tick() {
+  ++tick_;
+  for (auto& [slot, player] : players_) apply_inputs(player);
+  send_snapshots();
+  drop_lingering();
+}
+
+void DevGame::apply_inputs(Player& player) {
+  const auto& map = zones_[player.zone];
+  for (std::size_t applied = 0; applied < max_inputs_per_tick && !player.pending_inputs.empty();
+       ++applied) {
+    const auto first = player.pending_inputs.begin();
+    shared::step_player(player.state, first->second, map);
+    player.last_applied = first->first;
+    player.pending_inputs.erase(first);
+  }
+}
+
+void DevGame::send_roster() {
+  server::Roster roster;
+  for (const auto& [slot, player] : players_) {
+    roster.players.push_back(
+        {player.id, player.name, player.sheet.level, player.sheet.cls, player.zone});
+  }
+  for (const auto& [slot, player] : players_) send(slot, roster);
+}
+
+void DevGame::send_snapshots() {
+  std::map<std::uint8_t, std::vector<std::pair<std::uint64_t, shared::PlayerState>>> by_zone;
+  for (const auto& [slot, player] : players_) {
+    by_zone[player.zone].emplace_back(player.id, player.state);
+  }
+  for (const auto& [slot, player] : players_) {
+    shared::Snapshot snapshot;
+    snapshot.tick = tick_;
+    snapshot.zone = player.zone;
+    snapshot.ack = player.last_applied;
+    snapshot.players = by_zone[player.zone];
+    send(slot, server::Snapshot{std::move(snapshot)});
+  }
+}
+
+void DevGame::drop_lingering() {
+  for (auto it = rejected_.begin(); it != rejected_.end();) {
+    if (--it->second > 0) {
+      ++it;
+      continue;
+    }
+    disconnects_.push_back(it->first);
+    it = rejected_.erase(it);
+  }
+}
+
+std::vector<Outgoing> DevGame::take_outgoing() { return std::exchange(outgoing_, {}); }
+
+std::vector<std::size_t> DevGame::take_disconnects() { return std::exchange(disconnects_, {}); }
+
+std::vector<std::string> DevGame::take_log() { return std::exchange(log_, {}); }
+
+const Player* DevGame::player(std::size_t slot) const {
+  const auto found = players_.find(slot);
+  return found == players_.end() ? nullptr : &found->second;
+}
+
+void DevGame::send(std::size_t slot, shared::ServerMessage message) {
+  outgoing_.push_back({slot, std::move(message)});
+}
+
+void DevGame::log(std::string line) { log_.push_back(std::move(line)); }
+
+}  // namespace dev_server

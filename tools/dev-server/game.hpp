@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared/character.hpp"
+#include "shared/login.hpp"
+#include "shared/map.hpp"
+#include "shared/movement.hpp"
+#include "shared/wire.hpp"
+
+namespace dev_server {
+
+inline constexpr std::uint32_t game_version = 30;
+inline constexpr std::uint32_t ticks_per_second = 30;
+// A flood of inputs is applied over several ticks rather than all in one.
+inline constexpr std::size_t max_inputs_per_tick = 8;
+// Inputs waiting to be applied; further ones are dropped until the queue drains.
+inline constexpr std::size_t max_pending_inputs = 64;
+// A refused client stays connected this long, so that the refusal reaches it before the end.
+inline constexpr std::uint32_t rejected_linger_ticks = 2 * ticks_per_second;
+// Where new players appear: the town, beside its first door.
+inline constexpr std::uint8_t start_zone = 0;
+inline constexpr std::uint8_t start_door = 1;
+
+inline constexpr char out_of_date_text[] = "Your game is out of date: please update it.";
+inline constexpr char server_out_of_date_text[] = "This server runs an older version of the game.";
+inline constexpr char bad_login_text[] = "Bad login.";
+inline constexpr char name_taken_text[] = "That name is already online.";
+
+// A message for the client in one slot.
+struct Outgoing {
+  std::size_t slot = 0;
+  shared::ServerMessage message;
+
+  friend bool operator==(const Outgoing&, const Outgoing&) = default;
+};
+
+struct Player {
+  std::uint64_t id = 0;
+  std::string name;
+  shared::login::Key key{};
+  std::uint8_t zone = start_zone;
+  shared::PlayerState state{};
+  shared::CharacterSheet sheet{};
+  // Newest input sequence number applied; the snapshot's ack.
+  std::uint32_t last_applied = 0;
+  std::map<std::uint32_t, shared::Input> pending_inputs;
+};
+
+// The game, apart from the network: it is told who joined and left and what they sent, runs one
+// tick at a time, and hands out the messages to send, the clients to drop and log lines.
+class DevGame {
+ public:
+  explicit DevGame(std::vector<shared::Map> zones);
+  DevGame();
+
+  // A client whose netcode connection is up; its login is checked at once.
+  void join(std::size_t slot, const shared::login::UserData& user_data);
+  void leave(std::size_t slot);
+  void receive(std::size_t slot, const shared::ClientMessage& message);
+  // Applies the inputs that arrived, then sends every player a snapshot of its zone.
+  void tick();
+
+  std::vector<Outgoing> take_outgoing();
+  // Slots the network side should disconnect.
+  std::vector<std::size_t> take_disconnects();
+  std::vector<std::string> take_log();
+
+  const Player* player(std::size_t slot) const;
+  std::uint32_t current_tick() const { return tick_; }
+  std::size_t players_online() const { return players_.size(); }
+  const std::vector<shared::Map>& zones() const { return zones_; }
+
+ private:
+  std::optional<std::string> refusal(const shared::login::UserData& user_data) const;
+  void refuse(std::size_t slot, const std::string& reason);
+  void admit(std::size_t slot, std::string name, const shared::login::Key& key, bool girl);
+  Player new_player(std::string name, const shared::login::Key& key, bool girl);
+  std::optional<std::size_t> slot_named(const std::string& name) const;
+  void queue_inputs(Player& player, const std::vector<shared::Input>& inputs);
+  void apply_inputs(Player& player);
+  void send_roster();
+  void send_snapshots();
+  void drop_lingering();
+  void send(std::size_t slot, shared::ServerMessage message);
+  void log(std::string line);
+
+  std::vector<shared::Map> zones_;
+  std::map<std::size_t, Player> players_;  // by slot
+  // Refused clients and the ticks until they are dropped.
+  std::map<std::size_t, std::uint32_t> rejected_;
+  std::uint64_t next_id_ = 1;
+  std::uint32_t tick_ = 0;
+  std::vector<Outgoing> outgoing_;
+  std::vector<std::size_t> disconnects_;
+  std::vector<std::string> log_;
+};
+
+}  // namespace dev_server
