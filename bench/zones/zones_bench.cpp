@@ -3,23 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "shared/zones.hpp"
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "testkit/allocation_watch.hpp"
 
 namespace {
 
@@ -41,10 +27,10 @@ const Map& largest() {
 // Runs the body and reports the allocations it made per iteration.
 template <typename Body>
 void measure(benchmark::State& state, Body body) {
-  const std::size_t before = allocations.load();
+  AllocationWatch watch;
   for (auto _ : state) body();
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(watch.count()), benchmark::Counter::kAvgIterations);
 }
 
 void load_all(benchmark::State& state) {

@@ -1,6 +1,6 @@
 #include "shared/wire.hpp"
 
-#include "allocation_watch.hpp"
+#include "testkit/allocation_watch.hpp"
 
 #include <gtest/gtest.h>
 
