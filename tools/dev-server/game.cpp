@@ -110,6 +110,8 @@ void DevGame::receive(std::size_t slot, const shared::ClientMessage& message) {
   if (found == players_.end()) return;
   if (const auto* inputs = std::get_if<shared::client::Inputs>(&message)) {
     queue_inputs(found->second, inputs->inputs);
+  } else {
+    requests_.push_back({slot, message});
   }
 }
 

@@ -40,6 +40,12 @@ struct Outgoing {
   friend bool operator==(const Outgoing&, const Outgoing&) = default;
 };
 
+// A request from the client in one slot.
+struct Request {
+  std::size_t slot = 0;
+  shared::ClientMessage message;
+};
+
 struct Player {
   std::uint64_t id = 0;
   std::string name;
@@ -72,6 +78,8 @@ class DevGame {
   std::vector<std::string> take_log();
 
   const Player* player(std::size_t slot) const;
+  // Every request (anything but inputs) received from a logged-in player, in arrival order.
+  const std::vector<Request>& requests() const { return requests_; }
   std::uint32_t current_tick() const { return tick_; }
   std::size_t players_online() const { return players_.size(); }
   const std::vector<shared::Map>& zones() const { return zones_; }
@@ -97,6 +105,7 @@ class DevGame {
   std::uint64_t next_id_ = 1;
   std::uint32_t tick_ = 0;
   std::vector<Outgoing> outgoing_;
+  std::vector<Request> requests_;
   std::vector<std::size_t> disconnects_;
   std::vector<std::string> log_;
 };
