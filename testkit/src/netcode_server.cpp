@@ -74,6 +74,19 @@ void NetcodeServer::process_connected(std::size_t slot, std::span<std::uint8_t> 
     payloads_.push_back({slot, {payload->bytes.begin(), payload->bytes.end()}});
 }
 
+bool NetcodeServer::lists_this_server(std::span<const transport::SocketAddress> listed) const {
+  const auto listed_here = [&](const transport::SocketAddress& address) {
+    return std::find(listed.begin(), listed.end(), address) != listed.end();
+  };
+  return listed_here(config_.public_address) ||
+         std::any_of(config_.other_public_addresses.begin(), config_.other_public_addresses.end(),
+                     listed_here);
+}
+
+void NetcodeServer::add_public_address(const transport::SocketAddress& address) {
+  config_.other_public_addresses.push_back(address);
+}
+
 void NetcodeServer::process_request(const netcode::ConnectionRequest& request,
                                     const SocketAddress& from) {
   if (request.expire_timestamp <= unix_now()) return;
@@ -84,7 +97,7 @@ void NetcodeServer::process_request(const netcode::ConnectionRequest& request,
       request.expire_timestamp, nonce, config_.token_key);
   if (!token) return;
   const auto& listed = token->server_addresses;
-  if (std::find(listed.begin(), listed.end(), config_.public_address) == listed.end()) return;
+  if (!lists_this_server(listed)) return;
   if (slot_of_client(token->client_id)) return;
   if (token_used_elsewhere(request.private_token, from)) return;
   if (!first_free_slot()) {

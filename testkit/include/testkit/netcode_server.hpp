@@ -19,6 +19,8 @@ struct NetcodeServerConfig {
   std::uint64_t protocol_id = transport::netcode::game_protocol_id;
   // The address clients' tokens must list.
   transport::SocketAddress public_address;
+  // Further addresses clients may reach the server at, such as a proxy in front of it.
+  std::vector<transport::SocketAddress> other_public_addresses;
   std::size_t max_clients = 64;
   // Opens the private part of client-made tokens.
   transport::netcode::Key token_key = build_settings::token_key;
@@ -59,6 +61,8 @@ class NetcodeServer {
   // Sends one disconnect packet and frees the slot.
   void disconnect(std::size_t slot);
   void disconnect_all();
+  // Admits tokens that list `address` too.
+  void add_public_address(const transport::SocketAddress& address);
 
   bool is_connected(std::size_t slot) const;
   std::size_t connected_count() const;
@@ -106,6 +110,7 @@ class NetcodeServer {
   };
 
   std::uint64_t unix_now() const;
+  bool lists_this_server(std::span<const transport::SocketAddress> listed) const;
   std::optional<std::size_t> slot_of_address(const transport::SocketAddress& address) const;
   std::optional<std::size_t> first_free_slot() const;
   Mapping* mapping_of(const transport::SocketAddress& address);
