@@ -1,4 +1,5 @@
 #include "shared/map.hpp"
+#include "shared/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,21 +10,6 @@
 
 namespace shared {
 namespace {
-
-// Joins texts and numbers into one message.
-template <typename... Parts>
-std::string message(const Parts&... parts) {
-  std::string out;
-  const auto add = [&out](const auto& part) {
-    if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
-      out += std::to_string(static_cast<long long>(part));
-    } else {
-      out += part;
-    }
-  };
-  (add(parts), ...);
-  return out;
-}
 
 constexpr std::string_view white_space = " \t\n\v\f\r";
 
@@ -218,12 +204,12 @@ std::expected<HeaderLetters, std::string> read_letters(std::string_view key,
     const auto rest = line.substr(what.size() + 1);
     const auto eq = rest.find('=');
     if (eq == std::string_view::npos) {
-      return std::unexpected(message(key, ": ", what, " should look like 'R = Ranger Rowan'"));
+      return std::unexpected(concat(key, ": ", what, " should look like 'R = Ranger Rowan'"));
     }
     const auto letter = trim(rest.substr(0, eq));
     if (count_scalars(letter) != 1) {
       return std::unexpected(
-          message(key, ": ", what, " letter should be one character, in '", rest, "'"));
+          concat(key, ": ", what, " letter should be one character, in '", rest, "'"));
     }
     std::size_t i = 0;
     auto& list = npc ? letters.npcs : letters.finds;
@@ -239,8 +225,8 @@ std::optional<std::string> check_placed(const Map& map, std::span<const Letter> 
   };
   for (const auto& l : letters) {
     if (!on_map(l.name)) {
-      return message(map.key, ": ", l.name, " ('", encode_utf8(l.letter),
-                     "') isn't anywhere on the map");
+      return concat(map.key, ": ", l.name, " ('", encode_utf8(l.letter),
+                    "') isn't anywhere on the map");
     }
   }
   return std::nullopt;
@@ -254,13 +240,13 @@ std::optional<std::string> read_exits(Map& map, std::string_view value) {
         start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     const auto words = split_words(piece);
     if (words.size() != 4 || (words[1] != "->" && words[1] != "=>")) {
-      return message(map.key, ": exits should look like '2 -> wolf_den 1', not '", piece, "'");
+      return concat(map.key, ": exits should look like '2 -> wolf_den 1', not '", piece, "'");
     }
     const auto door = parse_u8(words[0]);
     const auto to_door = parse_u8(words[3]);
     const auto valid = [](std::optional<std::uint8_t> d) { return d && *d >= 1 && *d <= 9; };
     if (!valid(door) || !valid(to_door)) {
-      return message(map.key, ": doors are numbered 1 to 9, in '", piece, "'");
+      return concat(map.key, ": doors are numbered 1 to 9, in '", piece, "'");
     }
     map.exits.push_back({*door, std::string(words[2]), *to_door, words[1] == "=>"});
     if (comma == std::string_view::npos) return std::nullopt;
@@ -271,7 +257,7 @@ std::optional<std::string> read_exits(Map& map, std::string_view value) {
 std::optional<std::string> read_header_line(Map& map, std::string_view line) {
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) {
-    return message(map.key, ": can't understand header line '", line, "'");
+    return concat(map.key, ": can't understand header line '", line, "'");
   }
   const auto name = trim(line.substr(0, colon));
   const auto value = trim(line.substr(colon + 1));
@@ -283,16 +269,16 @@ std::optional<std::string> read_header_line(Map& map, std::string_view line) {
     map.safe = value == "yes";
   } else if (name == "min_level") {
     const auto level = parse_u8(value);
-    if (!level) return message(map.key, ": min_level should be a number");
+    if (!level) return concat(map.key, ": min_level should be a number");
     map.min_level = *level;
   } else if (name == "after_boss") {
     const auto boss = MonsterKind::from_key(value);
-    if (!boss) return message(map.key, ": after_boss: no monster called '", value, "'");
+    if (!boss) return concat(map.key, ": after_boss: no monster called '", value, "'");
     map.after_boss = *boss;
   } else if (name == "exits") {
     return read_exits(map, value);
   } else if (name != "npc" && name != "find") {
-    return message(map.key, ": unknown header '", name, "'");
+    return concat(map.key, ": unknown header '", name, "'");
   }
   return std::nullopt;
 }
@@ -348,7 +334,7 @@ Vec2 tile_centre(std::int32_t col, std::int32_t row) {
 std::expected<Map, std::string> Map::load(std::string_view key, std::string_view text) {
   const auto separator = text.find("\n---\n");
   if (separator == std::string_view::npos) {
-    return std::unexpected(message(key, ": no --- line between the header and the map"));
+    return std::unexpected(concat(key, ": no --- line between the header and the map"));
   }
   std::vector<std::string_view> lines;
   for (const auto raw : split_lines(text.substr(0, separator))) {

@@ -1,4 +1,5 @@
 #include "shared/zones.hpp"
+#include "shared/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,21 +16,6 @@ extern const std::string_view town, overworld, wolf_den, troll_cave, crypt, fros
 }  // namespace embedded
 
 namespace {
-
-// Joins texts and numbers into one message.
-template <typename... Parts>
-std::string message(const Parts&... parts) {
-  std::string out;
-  const auto add = [&out](const auto& part) {
-    if constexpr (std::is_integral_v<std::decay_t<decltype(part)>>) {
-      out += std::to_string(static_cast<long long>(part));
-    } else {
-      out += part;
-    }
-  };
-  (add(parts), ...);
-  return out;
-}
 
 struct EmbeddedSource {
   std::string_view key;
@@ -64,13 +50,13 @@ std::optional<std::string> check_exits(std::span<const Map> maps, std::uint32_t 
   for (const auto& exit : map.exits) {
     const auto target = destination(maps, from, exit.door);
     if (!target) {
-      return message(map.key, ": door ", exit.door, " leads to '", exit.zone,
-                     "', which isn't a map");
+      return concat(map.key, ": door ", exit.door, " leads to '", exit.zone,
+                    "', which isn't a map");
     }
     const Map& there = maps[target->zone];
     if (!there.arrival_point(exit.to_door)) {
-      return message(map.key, ": door ", exit.door, " leads to door ", exit.to_door, " in ",
-                     there.key, ", which has no such door");
+      return concat(map.key, ": door ", exit.door, " leads to door ", exit.to_door, " in ",
+                    there.key, ", which has no such door");
     }
   }
   return std::nullopt;
@@ -83,8 +69,8 @@ std::optional<std::string> check_door_tiles(const Map& map) {
       if (t != Tile::Door) continue;
       const auto listed = [&](const Exit& e) { return e.door == t.door_number(); };
       if (std::ranges::none_of(map.exits, listed)) {
-        return message(map.key, ": door ", t.door_number(), " (at ", col, ", ", row,
-                       ") isn't in the exits list");
+        return concat(map.key, ": door ", t.door_number(), " (at ", col, ", ", row,
+                      ") isn't in the exits list");
       }
     }
   }
@@ -109,11 +95,11 @@ std::expected<std::vector<Map>, std::string> load_catalogue(std::span<const Sour
   maps.reserve(sources.size());
   for (const auto& source : sources) {
     auto map = Map::load(source.key, source.text);
-    if (!map) return std::unexpected(message("bad map file: ", map.error()));
+    if (!map) return std::unexpected(concat("bad map file: ", map.error()));
     maps.push_back(std::move(*map));
   }
   if (auto error = check_doors(maps)) {
-    return std::unexpected(message("bad map files: ", *error));
+    return std::unexpected(concat("bad map files: ", *error));
   }
   return maps;
 }
