@@ -51,7 +51,24 @@ std::size_t count_chars(std::string_view text) {
   return count;
 }
 
-// Full default lowercase mapping (root locale), so that the key ignores the name's case.
+std::string fold_white_space(std::string_view name) {
+  std::string out;
+  bool pending_space = false;
+  for (std::size_t at = 0; at < name.size();) {
+    const auto c = next_char(name, at);
+    if (is_white_space(c)) {
+      pending_space = !out.empty();
+      continue;
+    }
+    if (pending_space) out.push_back(' ');
+    pending_space = false;
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string lowercase(std::string_view text) {
   std::vector<UChar> wide(text.size() + 1);
   std::int32_t wide_length = 0;
@@ -72,23 +89,17 @@ std::string lowercase(std::string_view text) {
   return out;
 }
 
-std::string fold_white_space(std::string_view name) {
-  std::string out;
-  bool pending_space = false;
-  for (std::size_t at = 0; at < name.size();) {
-    const auto c = next_char(name, at);
-    if (is_white_space(c)) {
-      pending_space = !out.empty();
-      continue;
-    }
-    if (pending_space) out.push_back(' ');
-    pending_space = false;
-    append_utf8(out, c);
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  for (std::size_t at = 0; at < text.size(); begin = at) {
+    if (!is_white_space(next_char(text, at))) break;
   }
-  return out;
+  std::size_t end = begin;
+  for (std::size_t at = begin; at < text.size();) {
+    if (!is_white_space(next_char(text, at))) end = at;
+  }
+  return text.substr(begin, end - begin);
 }
-
-}  // namespace
 
 std::expected<std::string, std::string> clean_name(std::string_view name) {
   auto cleaned = fold_white_space(name);

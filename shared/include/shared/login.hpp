@@ -22,6 +22,11 @@ using UserData = std::array<std::uint8_t, user_data_size>;
 // reason it cannot be used.
 std::expected<std::string, std::string> clean_name(std::string_view name);
 
+// Full default lowercase mapping (root locale), so that comparing names ignores their case.
+std::string lowercase(std::string_view text);
+// Without the white space at either end.
+std::string_view trim_white_space(std::string_view text);
+
 // Nothing when the password is long enough, else the reason.
 std::optional<std::string> check_password(std::string_view password);
 
