@@ -1,16 +1,361 @@
+#include "client_ext/character_views.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <variant>
+
 #include "client_ext/net_client.hpp"
+#include "client_ext/world_views.hpp"
+#include "shared/abilities.hpp"
+#include "shared/crafting.hpp"
+#include "shared/skills.hpp"
+
+namespace client_ext::views {
+namespace {
+
+using engine::PackedInt32Array;
+using engine::PackedStringArray;
+using engine::Vector2;
+using shared::Ability;
+using shared::CharacterSheet;
+using shared::Class;
+using shared::ItemKind;
+
+// Every class but the Adventurer, in class order.
+constexpr auto choosable_classes = [] {
+  std::array<Class, Class::count - 1> list{};
+  for (std::uint32_t i = 1; i < Class::count; ++i) list[i - 1] = static_cast<Class::Value>(i);
+  return list;
+}();
+
+float seconds(std::uint32_t steps) { return static_cast<float>(steps) / tick_rate; }
+
+PackedStringArray texts(const auto& lines) { return PackedStringArray(lines.begin(), lines.end()); }
+
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+// The classes that can use a weapon or wear an armor piece, e.g. "Guardian and Berserker".
+std::string wearers(ItemKind kind) {
+  const auto type = kind.weapon_type();
+  const auto weight = kind.armor_weight();
+  std::string names;
+  if (!type && !weight) return names;
+  for (const Class cls : choosable_classes) {
+    if (type ? !cls.can_use(*type) : cls.armor_weight() != weight) continue;
+    if (!names.empty()) names += " and ";
+    names += cls.name();
+  }
+  return names;
+}
+
+// The key of the class whose weapons these are; empty for anything but a weapon.
+std::string_view weapon_class_key(ItemKind kind) {
+  const auto type = kind.weapon_type();
+  if (!type) return {};
+  const auto user =
+      std::ranges::find_if(choosable_classes, [&](Class cls) { return cls.can_use(*type); });
+  return user == choosable_classes.end() ? std::string_view() : user->key();
+}
+
+bool wears_or_holds(const CharacterSheet& sheet, ItemKind kind) {
+  for (std::uint32_t i = 0; i < shared::EquipSlot::count; ++i) {
+    if (sheet.gear(static_cast<shared::EquipSlot::Value>(i)) == kind) return true;
+  }
+  return sheet.bag.count(kind) > 0;
+}
+
+TypedArray<Dictionary> bag_dicts(const shared::Inventory& bag) {
+  TypedArray<Dictionary> list;
+  for (const auto& slot : bag.slots) {
+    list.push_back(slot ? item_dict(slot->kind, slot->count) : Dictionary());
+  }
+  return list;
+}
+
+TypedArray<Dictionary> sold_dicts(const std::vector<shared::ItemStack>& sold) {
+  TypedArray<Dictionary> list;
+  for (const shared::ItemStack& stack : sold) {
+    Dictionary d = item_dict(stack.kind, stack.count);
+    d.set("price", std::int64_t{stack.count} * stack.kind.stats().value);
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+Dictionary class_dict(Class cls) {
+  Dictionary d;
+  d.set("key", cls.key());
+  d.set("name", cls.name());
+  d.set("role", cls.role());
+  d.set("toughness", cls.toughness());
+  d.set("description", cls.description());
+  d.set("branches", texts(cls.branches()));
+  PackedStringArray abilities;
+  for (const Ability ability : cls.starting_abilities()) abilities.emplace_back(ability.name());
+  d.set("abilities", std::move(abilities));
+  d.set("weapons", "uses " + std::string(cls.weapon_type().plural()));
+  const auto weight = cls.armor_weight();
+  d.set("armor", weight ? weight->word() : std::string_view());
+  return d;
+}
+
+std::string_view skill_kind(const shared::SkillEffect& effect) {
+  if (std::holds_alternative<Ability>(effect)) return "move";
+  return std::get<shared::Bonus>(effect).kind == shared::BonusKind::Perk ? "big" : "stat";
+}
+
+PackedStringArray skill_details(const CharacterSheet& sheet, const shared::SkillEffect& effect,
+                                std::uint8_t rank) {
+  if (const auto* ability = std::get_if<Ability>(&effect)) return texts(ability->details(sheet));
+  const auto& bonus = std::get<shared::Bonus>(effect);
+  if (bonus.kind == shared::BonusKind::Perk || rank == 0) return {};
+  return {String("Now: " + bonus.total(rank))};
+}
+
+// Ability icons come first, then one per bonus kind; perks share the last bonus icon.
+std::int64_t skill_icon(const shared::SkillEffect& effect) {
+  if (const auto* ability = std::get_if<Ability>(&effect)) return *ability;
+  return Ability::count + std::get<shared::Bonus>(effect).kind;
+}
+
+// `scratch` is a spare sheet for trying the skill, so that the stored one is never touched.
+Dictionary node_dict(const CharacterSheet& sheet, const shared::Node& node,
+                     CharacterSheet& scratch) {
+  const shared::Skill skill = node.skill;
+  const shared::SkillStats stats = skill.stats();
+  const std::uint8_t rank = sheet.rank(skill);
+  scratch = sheet;
+  const auto learned = scratch.learn(skill);
+  const auto big = sheet.cls.big_ability_skills();
+  std::int64_t slot = 0;
+  if (big && big->first == skill) slot = 3;
+  if (big && big->second == skill) slot = 4;
+
+  Dictionary d;
+  d.set("key", stats.key);
+  d.set("name", stats.name);
+  d.set("description", stats.description);
+  d.set("rank", rank);
+  d.set("max_rank", skill.max_rank());
+  d.set("kind", skill_kind(stats.effect));
+  d.set("col", node.col);
+  d.set("row", node.row);
+  PackedStringArray needs;
+  for (const shared::Skill need : node.needs()) needs.emplace_back(need.key());
+  d.set("needs", std::move(needs));
+  d.set("can_learn", learned.has_value());
+  d.set("why", learned ? std::string() : learned.error());
+  d.set("details", skill_details(sheet, stats.effect, rank));
+  d.set("icon", skill_icon(stats.effect));
+  d.set("slot", slot);
+  return d;
+}
+
+Dictionary ability_dict(Ability ability, std::size_t slot, const NetClientState& state) {
+  const shared::PlayerState& player = state.predicted_state;
+  Dictionary d;
+  d.set("name", ability.name());
+  d.set("description", ability.description());
+  d.set("details", state.character ? joined_lines(ability.details(*state.character)) : "");
+  d.set("cooldown", seconds(player.cooldowns[slot]));
+  d.set("cooldown_total", seconds(shared::ability_cooldown(player, ability)));
+  d.set("icon", static_cast<std::int64_t>(ability));
+  return d;
+}
+
+void add_forge_entry(TypedArray<Dictionary>& list, ItemKind kind, std::string_view for_class,
+                     const CharacterSheet* sheet) {
+  const auto recipe = shared::crafting::recipe(kind);
+  if (!recipe) return;
+  bool can_make = sheet && sheet->gold >= recipe->gold;
+  TypedArray<Dictionary> materials;
+  for (const shared::ItemStack& material : recipe->materials()) {
+    const std::uint32_t have = sheet ? sheet->bag.count(material.kind) : 0;
+    can_make = can_make && have >= material.count;
+    Dictionary m;
+    m.set("kind", static_cast<std::int64_t>(material.kind));
+    m.set("name", material.kind.stats().name);
+    m.set("need", material.count);
+    m.set("have", have);
+    materials.push_back(std::move(m));
+  }
+  Dictionary upgrades;
+  if (recipe->upgrades) {
+    const bool had = sheet && wears_or_holds(*sheet, *recipe->upgrades);
+    can_make = can_make && had;
+    upgrades.set("kind", static_cast<std::int64_t>(*recipe->upgrades));
+    upgrades.set("name", recipe->upgrades->stats().name);
+    upgrades.set("have", had);
+  }
+  Dictionary d = item_dict(kind, recipe->makes);
+  d.set("gold", recipe->gold);
+  d.set("makes", recipe->makes);
+  d.set("materials", std::move(materials));
+  d.set("upgrades", std::move(upgrades));
+  d.set("can_make", can_make);
+  d.set("for_class", for_class);
+  list.push_back(std::move(d));
+}
+
+}  // namespace
+
+Dictionary item_dict(ItemKind kind, std::int64_t count) {
+  const shared::ItemStats& stats = kind.stats();
+  const auto weight = kind.armor_weight();
+  Dictionary d;
+  d.set("kind", static_cast<std::int64_t>(kind));
+  d.set("name", stats.name);
+  d.set("count", count);
+  d.set("description", stats.description);
+  d.set("type", stats.category.text());
+  d.set("min_level", stats.min_level);
+  d.set("bonus", stats.stat);
+  d.set("value", stats.value);
+  d.set("weight", weight ? weight->word() : std::string_view());
+  d.set("wearers", wearers(kind));
+  d.set("extra", stats.bonus ? stats.bonus->total(1) : std::string());
+  return d;
+}
+
+Dictionary character(const NetClientState& state) {
+  Dictionary d;
+  if (!state.character) return d;
+  const CharacterSheet& sheet = *state.character;
+  const auto [damage_min, damage_max] = sheet.damage_range();
+  const std::int16_t defense = sheet.defense();
+  d.set("level", sheet.level);
+  d.set("xp", sheet.xp);
+  d.set("xp_next", shared::xp_needed(sheet.level));
+  d.set("gold", sheet.gold);
+  d.set("max_hp", sheet.max_hp());
+  d.set("damage_min", damage_min);
+  d.set("damage_max", damage_max);
+  d.set("defense", defense);
+  d.set("blocks_percent", shared::armor_blocks_percent(defense));
+  for (std::uint32_t i = 0; i < shared::EquipSlot::count; ++i) {
+    const shared::EquipSlot slot = static_cast<shared::EquipSlot::Value>(i);
+    const auto& worn = sheet.gear(slot);
+    d.set(slot.key(), worn ? item_dict(*worn, 1) : Dictionary());
+  }
+  d.set("bag", bag_dicts(sheet.bag));
+  d.set("sold", sold_dicts(sheet.sold));
+  TypedArray<Dictionary> quests;
+  for (const shared::ActiveQuest& quest : sheet.quests)
+    quests.push_back(quest_dict(state, quest.id));
+  d.set("quests", std::move(quests));
+  d.set("class", sheet.cls.name());
+  d.set("class_key", sheet.cls.key());
+  d.set("girl", sheet.girl);
+  return d;
+}
+
+TypedArray<Dictionary> classes() {
+  TypedArray<Dictionary> list;
+  for (const Class cls : choosable_classes) list.push_back(class_dict(cls));
+  return list;
+}
+
+Dictionary skill_tree(const NetClientState& state) {
+  Dictionary d;
+  if (!state.character) return d;
+  const CharacterSheet& sheet = *state.character;
+  d.set("points_left", sheet.points_left());
+  d.set("points_total", sheet.points_total());
+  d.set("branches", texts(sheet.cls.branches()));
+  d.set("row_points",
+        PackedInt32Array(shared::row_thresholds.begin(), shared::row_thresholds.end()));
+  TypedArray<Dictionary> free;
+  for (const Ability ability : sheet.cls.starting_abilities()) {
+    Dictionary entry;
+    entry.set("name", ability.name());
+    entry.set("icon", static_cast<std::int64_t>(ability));
+    entry.set("details", texts(ability.details(sheet)));
+    free.push_back(std::move(entry));
+  }
+  d.set("free", std::move(free));
+  TypedArray<Dictionary> nodes;
+  CharacterSheet scratch;
+  for (const shared::Node& node : shared::skill_tree(sheet.cls)) {
+    nodes.push_back(node_dict(sheet, node, scratch));
+  }
+  d.set("nodes", std::move(nodes));
+  return d;
+}
+
+TypedArray<Dictionary> abilities(const NetClientState& state) {
+  const shared::PlayerState& player = state.predicted_state;
+  const auto slots = player.cls.abilities(player.big_abilities & 1u, player.big_abilities & 2u);
+  TypedArray<Dictionary> list;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    list.push_back(slots[i] ? ability_dict(*slots[i], i, state) : Dictionary());
+  }
+  return list;
+}
+
+TypedArray<Dictionary> shop() {
+  TypedArray<Dictionary> list;
+  for (const shared::ShopEntry& entry : shared::shop_stock()) {
+    Dictionary d = item_dict(entry.kind, 1);
+    d.set("price", entry.price);
+    d.set("for_class", weapon_class_key(entry.kind));
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+TypedArray<Dictionary> forge(const NetClientState& state) {
+  const CharacterSheet* sheet = state.character ? &*state.character : nullptr;
+  TypedArray<Dictionary> list;
+  for (const ItemKind item : shared::crafting::forge_list()) {
+    if (item.weapon_type()) {
+      for (const Class cls : choosable_classes) {
+        add_forge_entry(list, item.as_weapon_type(cls.weapon_type()), cls.key(), sheet);
+      }
+    } else if (item.armor_weight()) {
+      for (std::uint32_t w = 0; w < shared::ArmorWeight::count; ++w) {
+        add_forge_entry(list, item.as_armor_weight(static_cast<shared::ArmorWeight::Value>(w)), {},
+                        sheet);
+      }
+    } else {
+      add_forge_entry(list, item, {}, sheet);
+    }
+  }
+  return list;
+}
+
+Dictionary ground_items(const NetClientState& state) {
+  Dictionary all;
+  const auto window = interpolation_window(state);
+  if (!window) return all;
+  for (const shared::GroundItemView& item : window->newer->ground_items) {
+    Dictionary d = item_dict(item.kind, item.count);
+    d.set("pos", Vector2{item.pos.x, item.pos.y});
+    all.set(item.id, std::move(d));
+  }
+  return all;
+}
+
+}  // namespace client_ext::views
 
 namespace client_ext {
 
-Dictionary NetClient::get_skill_tree() const { return {}; }
-TypedArray<Dictionary> NetClient::get_abilities() const { return {}; }
-TypedArray<Dictionary> NetClient::get_classes() const { return {}; }
-Dictionary NetClient::get_character() const { return {}; }
+Dictionary NetClient::get_skill_tree() const { return views::skill_tree(state_); }
+TypedArray<Dictionary> NetClient::get_abilities() const { return views::abilities(state_); }
+TypedArray<Dictionary> NetClient::get_classes() const { return views::classes(); }
+Dictionary NetClient::get_character() const { return views::character(state_); }
 std::int64_t NetClient::get_character_version() const {
   return static_cast<std::int64_t>(state_.character_version);
 }
-TypedArray<Dictionary> NetClient::get_shop() const { return {}; }
-TypedArray<Dictionary> NetClient::get_forge() const { return {}; }
-Dictionary NetClient::get_ground_items() const { return {}; }
+TypedArray<Dictionary> NetClient::get_shop() const { return views::shop(); }
+TypedArray<Dictionary> NetClient::get_forge() const { return views::forge(state_); }
+Dictionary NetClient::get_ground_items() const { return views::ground_items(state_); }
 
 }  // namespace client_ext

@@ -1,37 +1,551 @@
-#include "client_ext/net_client.hpp"
+#include "client_ext/world_views.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "client_ext/net_client.hpp"
+#include "shared/login.hpp"
+#include "shared/quests.hpp"
 #include "shared/types.hpp"
+
+namespace client_ext::views {
+namespace {
+
+namespace shape = shared::shape;
+
+using engine::Vector2;
+using shared::Vec2;
+
+// The guard share that Shield Wall gives; Taunt's is smaller.
+constexpr std::uint8_t shield_wall_percent = 60;
+constexpr int courage_percent = 25;
+constexpr int rage_percent = 30;
+// Steps: the swing animation spans six, a recall takes 150.
+constexpr float swing_steps = 6.0f;
+constexpr float recall_steps = 150.0f;
+constexpr float potion_wait_seconds = 10.0f;
+
+Vector2 vector2(Vec2 v) { return {v.x, v.y}; }
+
+Vec2 blend(Vec2 from, Vec2 to, float t) {
+  return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+}
+
+float seconds(std::uint32_t steps) { return static_cast<float>(steps) / tick_rate; }
+
+std::int64_t number(std::uint64_t id) { return static_cast<std::int64_t>(id); }
+
+std::string_view item_key(const std::optional<shared::ItemKind>& item) {
+  return item ? item->key() : std::string_view();
+}
+
+// The display name of a zone by its number; empty for a number past the catalogue.
+std::string_view zone_name(const NetClientState& state, std::size_t zone) {
+  return zone < state.zones.size() ? std::string_view(state.zones[zone].name) : std::string_view();
+}
+
+std::string_view zone_name_of_key(const NetClientState& state, std::string_view key) {
+  for (const shared::Map& map : state.zones) {
+    if (map.key == key) return map.name;
+  }
+  return {};
+}
+
+std::string_view name_or_empty(const NetClientState& state, std::uint64_t id) {
+  const std::string* name = name_of(state, id);
+  return name ? std::string_view(*name) : std::string_view();
+}
+
+const shared::Snapshot* latest(const NetClientState& state) {
+  return state.snapshots.empty() ? nullptr : &state.snapshots.back();
+}
+
+// Where something of the newer snapshot is drawn: blended when the older one has it too. Both
+// snapshots mostly list things in the same order, so the same place is tried first.
+template <class T, class IdOf, class PosOf>
+Vec2 blended_pos(const std::vector<T>& older, std::size_t index, const T& newer, float t,
+                 IdOf id_of, PosOf pos_of) {
+  const auto id = std::invoke(id_of, newer);
+  const Vec2 to = std::invoke(pos_of, newer);
+  if (index < older.size() && std::invoke(id_of, older[index]) == id) {
+    return blend(std::invoke(pos_of, older[index]), to, t);
+  }
+  const auto before = std::ranges::find(older, id, id_of);
+  return before == older.end() ? to : blend(std::invoke(pos_of, *before), to, t);
+}
+
+float swing_value(const shared::PlayerState& player, float f) {
+  const auto swing = player.swing_progress();
+  if (!swing.swinging) return -1.0f;
+  return std::min(swing.progress + f / swing_steps, 1.0f);
+}
+
+float aim_radians(std::uint16_t aim) {
+  const float theta = static_cast<float>(aim) * (1.0f / 65536.0f) * shared::full_turn;
+  return std::atan2(std::sin(theta), std::cos(theta));
+}
+
+std::string with_number(std::string_view before, int n, std::string_view after) {
+  return std::string(before) + std::to_string(n) + std::string(after);
+}
+
+TypedArray<Dictionary> buffs(const shared::PlayerState& p) {
+  TypedArray<Dictionary> list;
+  const auto add = [&](std::uint16_t timer, std::string_view name, std::string effect, bool good) {
+    Dictionary buff;
+    buff.set("name", name);
+    buff.set("seconds", seconds(timer));
+    buff.set("effect", std::move(effect));
+    buff.set("good", good);
+    list.push_back(std::move(buff));
+  };
+  if (p.guard > 0) {
+    add(p.guard, p.guard_pct == shield_wall_percent ? "Shield Wall" : "Taunt",
+        with_number("Taking ", p.guard_pct, "% less damage"), true);
+  }
+  if (p.shield_time > 0) {
+    add(p.shield_time, "Holy Shield", with_number("Soaks up ", p.shield, " more damage"), true);
+  }
+  if (p.courage > 0) {
+    add(p.courage, "Song of Courage", with_number("+", courage_percent, "% damage"), true);
+  }
+  if (p.rage > 0) {
+    const std::string percent = std::to_string(rage_percent);
+    add(p.rage, "Rage", "+" + percent + "% damage, +" + percent + "% damage taken", true);
+  }
+  if (p.stone_time > 0) {
+    add(p.stone_time, "Song of Stone", with_number("Soaks up ", p.stone, " more damage"), true);
+  }
+  if (p.slowed > 0) add(p.slowed, "Slowed", "Moving slowly", false);
+  if (p.asleep > 0) add(p.asleep, "Asleep", "Can't move or attack", false);
+  return list;
+}
+
+Dictionary spot_dict(const shared::NamedSpot& spot) {
+  Dictionary d;
+  d.set("name", spot.name);
+  d.set("pos", vector2(spot.pos));
+  return d;
+}
+
+struct ShapeKeys {
+  Dictionary& d;
+  const shared::Telegraph& telegraph;
+
+  void operator()(const shape::Circle& s) const {
+    d.set("shape", "circle");
+    d.set("radius", s.radius);
+  }
+  void operator()(const shape::Line& s) const {
+    d.set("shape", "line");
+    d.set("length", s.length);
+    d.set("half_width", s.half_width);
+  }
+  void operator()(const shape::Cone& s) const {
+    d.set("shape", "cone");
+    d.set("radius", s.radius);
+    d.set("half_angle", s.half_angle);
+  }
+  void operator()(const shape::Ring& s) const {
+    d.set("shape", "ring");
+    d.set("inner", s.inner);
+    d.set("outer", s.outer);
+  }
+  void operator()(const shape::Fan& s) const {
+    d.set("shape", "fan");
+    d.set("length", s.length);
+    d.set("half_width", s.half_width);
+    PackedVector2Array dirs;
+    for (const Vec2 dir : telegraph.fan_dirs()) dirs.push_back(vector2(dir));
+    d.set("dirs", std::move(dirs));
+  }
+  void operator()(const shape::Sweep& s) const {
+    d.set("shape", "sweep");
+    d.set("length", s.length);
+    d.set("half_width", s.half_width);
+    d.set("half_angle", s.angle / 2.0f);
+  }
+};
+
+Dictionary monster_dict(const shared::MonsterView& m, Vec2 pos) {
+  const shared::MonsterInfo& info = shared::monster_info(m.kind);
+  Dictionary d;
+  d.set("pos", vector2(pos));
+  d.set("facing", static_cast<std::int64_t>(m.facing));
+  d.set("hp", m.hp);
+  d.set("max_hp", info.max_hp);
+  d.set("kind", static_cast<std::int64_t>(m.kind));
+  d.set("name", info.name);
+  d.set("size", info.size);
+  d.set("attacking", m.attacking);
+  d.set("dazed", m.dazed);
+  d.set("asleep", m.asleep);
+  d.set("slowed", m.slowed);
+  d.set("furious", m.furious);
+  d.set("shielded", m.shielded);
+  d.set("fighters", m.fighters);
+  d.set("boss", info.boss);
+  if (m.telegraph) d.set("telegraph", telegraph_dict(*m.telegraph));
+  if (m.beam) d.set("beam", telegraph_dict(*m.beam));
+  return d;
+}
+
+}  // namespace
+
+Dictionary player_dict(const shared::PlayerState& p, Vec2 pos, float f) {
+  Dictionary d;
+  d.set("pos", vector2(pos));
+  d.set("facing", static_cast<std::int64_t>(p.facing));
+  d.set("hp", p.hp);
+  d.set("max_hp", p.max_hp);
+  d.set("level", p.level);
+  d.set("swing", swing_value(p, f));
+  d.set("dashing", p.dash > 0);
+  d.set("alive", p.hp > 0);
+  d.set("pvp", p.pvp);
+  d.set("weapon", item_key(p.weapon));
+  d.set("armor", item_key(p.armor));
+  d.set("helm", item_key(p.helm));
+  d.set("boots", item_key(p.boots));
+  d.set("class", p.cls.name());
+  d.set("girl", p.girl);
+  // The first three classes fight with swings, the others shoot.
+  d.set("swings", p.cls < shared::Class::Archer);
+  d.set("asleep", p.asleep > 0);
+  d.set("slowed", p.slowed > 0);
+  d.set("shielded", p.stone > 0 || p.shield > 0);
+  d.set("courage", p.courage > 0);
+  d.set("recall", p.recall == 0 ? -1.0f : 1.0f - static_cast<float>(p.recall) / recall_steps);
+  d.set("buffs", buffs(p));
+  d.set("aim", aim_radians(p.aim));
+  return d;
+}
+
+Dictionary telegraph_dict(const shared::Telegraph& telegraph) {
+  Dictionary d;
+  d.set("origin", vector2(telegraph.origin));
+  d.set("dir", vector2(telegraph.dir));
+  d.set("progress", telegraph.progress);
+  std::visit(ShapeKeys{d, telegraph}, telegraph.shape);
+  return d;
+}
+
+Dictionary quest_dict(const NetClientState& state, std::uint16_t n) {
+  const shared::Quest* quest = shared::quests::by_id(n);
+  if (!quest) return {};
+  const auto& sheet = state.character;
+  const auto progress = sheet ? shared::quest_progress(*sheet, n) : std::nullopt;
+  const auto shown = progress.value_or(shared::QuestProgress{.have = 0, .need = 1});
+  Dictionary d;
+  d.set("id", n);
+  d.set("name", quest->title);
+  d.set("giver", quest->giver);
+  d.set("hand_in_to", quest->hand_in_npc());
+  d.set("story", quest->story);
+  d.set("thanks", quest->thanks);
+  d.set("goal", shared::quests::goal_text(*quest, state.zones));
+  d.set("rewards", shared::quests::rewards_text(*quest, sheet ? sheet->cls : shared::Class()));
+  d.set("have", shown.have);
+  d.set("need", shown.need);
+  d.set("complete", shown.have >= shown.need);
+  return d;
+}
+
+Dictionary local_player(const NetClientState& state) {
+  const shared::PlayerState& now = state.predicted_state;
+  const float f = step_fraction(state);
+  Dictionary d = player_dict(now, blend(state.previous_state.pos, now.pos, f), f);
+  d.set("respawn_seconds", seconds(now.respawn));
+  d.set("dash_charge", 1.0f - static_cast<float>(now.dash_cd) / shared::dash_cooldown);
+  d.set("potion_wait", seconds(now.potion_wait));
+  d.set("potion_wait_total", potion_wait_seconds);
+  d.set("name", state.my_id ? name_or_empty(state, *state.my_id) : std::string_view());
+  return d;
+}
+
+Dictionary other_players(const NetClientState& state) {
+  Dictionary players;
+  const auto window = interpolation_window(state);
+  if (!window) return players;
+  const auto& older = window->older->players;
+  const auto& newer = window->newer->players;
+  for (std::size_t i = 0; i < newer.size(); ++i) {
+    const auto& [id, player] = newer[i];
+    if (state.my_id == id) continue;
+    const Vec2 pos = blended_pos(
+        older, i, newer[i], window->t, [](const auto& entry) { return entry.first; },
+        [](const auto& entry) { return entry.second.pos; });
+    Dictionary d = player_dict(player, pos, 0.0f);
+    d.set("name", name_or_empty(state, id));
+    players.set(number(id), std::move(d));
+  }
+  return players;
+}
+
+Array players_online(const NetClientState& state) {
+  Array list;
+  for (const shared::RosterEntry& entry : state.roster) {
+    Dictionary d;
+    d.set("id", number(entry.id));
+    d.set("name", entry.name);
+    d.set("level", entry.level);
+    d.set("class", entry.cls.name());
+    d.set("place", zone_name(state, entry.zone));
+    d.set("here", entry.zone == state.current_zone);
+    d.set("grouped", std::ranges::find(state.group, entry.id) != state.group.end());
+    d.set("you", state.my_id == entry.id);
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+String player_name(const NetClientState& state, std::int64_t id) {
+  return String(name_or_empty(state, static_cast<std::uint64_t>(id)));
+}
+
+std::int64_t find_player(const NetClientState& state, std::string_view name) {
+  namespace login = shared::login;
+  const std::string wanted = login::lowercase(login::trim_white_space(name));
+  for (const auto& [id, player] : state.names) {
+    if (login::lowercase(player) == wanted) return number(id);
+  }
+  return -1;
+}
+
+TypedArray<Dictionary> npcs(const NetClientState& state) {
+  TypedArray<Dictionary> list;
+  for (const shared::NamedSpot& npc : state.map().npcs) {
+    Dictionary d = spot_dict(npc);
+    d.set("marker", state.character ? shared::quests::npc_marker(*state.character, npc.name)
+                                    : std::string_view());
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+TypedArray<Dictionary> npc_quests(const NetClientState& state, std::string_view npc) {
+  TypedArray<Dictionary> list;
+  if (!state.character) return list;
+  for (const shared::NpcQuest& entry : shared::quests::npc_quests(*state.character, npc)) {
+    Dictionary d = quest_dict(state, entry.id);
+    d.set("state", entry.state.key());
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+Dictionary next_quest(const NetClientState& state) {
+  Dictionary d;
+  if (!state.character) return d;
+  const shared::Quest* quest = shared::quests::next_quest(*state.character);
+  if (!quest) return d;
+  const shared::Map* home = shared::quests::npc_home(state.zones, quest->giver);
+  d.set("giver", quest->giver);
+  d.set("place", home ? std::string_view(home->name) : std::string_view());
+  d.set("level", quest->min_level);
+  d.set("ready", state.character->level >= quest->min_level);
+  return d;
+}
+
+TypedArray<Dictionary> find_spots(const NetClientState& state) {
+  TypedArray<Dictionary> list;
+  if (!state.character) return list;
+  for (const shared::NamedSpot& spot : shared::quests::find_spots(*state.character, state.map())) {
+    list.push_back(spot_dict(spot));
+  }
+  return list;
+}
+
+Dictionary zone_info(const NetClientState& state) {
+  const shared::Map& map = state.map();
+  Dictionary d;
+  d.set("name", map.name);
+  d.set("levels", map.levels);
+  d.set("safe", map.safe);
+  return d;
+}
+
+std::int32_t map_width(const NetClientState& state) {
+  return static_cast<std::int32_t>(state.map().width);
+}
+
+std::int32_t map_height(const NetClientState& state) {
+  return static_cast<std::int32_t>(state.map().height);
+}
+
+std::int32_t tile(const NetClientState& state, std::int32_t x, std::int32_t y) {
+  return static_cast<shared::Tile::Value>(state.map().tile(x, y));
+}
+
+PackedVector2Array shopkeepers(const NetClientState& state) {
+  PackedVector2Array list;
+  for (const Vec2 pos : state.map().shopkeepers) list.push_back(vector2(pos));
+  return list;
+}
+
+bool near_shop(const NetClientState& state) {
+  const Vec2 pos = state.predicted_state.pos;
+  return state.map().near_shop(pos.x, pos.y);
+}
+
+TypedArray<Dictionary> portals(const NetClientState& state) {
+  TypedArray<Dictionary> list;
+  const shared::Map& map = state.map();
+  for (const shared::Exit& exit : map.exits) {
+    if (!exit.portal) continue;
+    const std::string_view label = zone_name_of_key(state, exit.zone);
+    for (const shared::TileCoord& at : map.tiles_of(shared::Tile::door(exit.door))) {
+      Dictionary d;
+      d.set("pos", vector2(shared::tile_centre(at.col, at.row)));
+      d.set("to", label);
+      list.push_back(std::move(d));
+    }
+  }
+  return list;
+}
+
+Dictionary monsters(const NetClientState& state) {
+  Dictionary all;
+  const auto window = interpolation_window(state);
+  if (!window) return all;
+  const auto& older = window->older->monsters;
+  const auto& newer = window->newer->monsters;
+  for (std::size_t i = 0; i < newer.size(); ++i) {
+    const shared::MonsterView& m = newer[i];
+    const Vec2 pos =
+        blended_pos(older, i, m, window->t, &shared::MonsterView::id, &shared::MonsterView::pos);
+    all.set(m.id, monster_dict(m, pos));
+  }
+  return all;
+}
+
+Dictionary shots(const NetClientState& state) {
+  Dictionary all;
+  const auto window = interpolation_window(state);
+  if (!window) return all;
+  const auto& older = window->older->shots;
+  const auto& newer = window->newer->shots;
+  for (std::size_t i = 0; i < newer.size(); ++i) {
+    const shared::ShotView& shot = newer[i];
+    Dictionary d;
+    d.set("pos", vector2(blended_pos(older, i, shot, window->t, &shared::ShotView::id,
+                                     &shared::ShotView::pos)));
+    d.set("dir", vector2(shot.dir));
+    d.set("kind", shot.kind.key());
+    all.set(shot.id, std::move(d));
+  }
+  return all;
+}
+
+TypedArray<Dictionary> spikes(const NetClientState& state) {
+  TypedArray<Dictionary> list;
+  const shared::Snapshot* snapshot = latest(state);
+  if (!snapshot) return list;
+  for (const auto& [pos, up] : snapshot->spikes) {
+    Dictionary d;
+    d.set("pos", vector2(pos));
+    d.set("up", up);
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+TypedArray<Dictionary> blasts(const NetClientState& state) {
+  TypedArray<Dictionary> list;
+  const shared::Snapshot* snapshot = latest(state);
+  if (!snapshot) return list;
+  for (const shared::Telegraph& blast : snapshot->blasts) list.push_back(telegraph_dict(blast));
+  return list;
+}
+
+Dictionary chests(const NetClientState& state) {
+  Dictionary all;
+  const shared::Snapshot* snapshot = latest(state);
+  if (!snapshot) return all;
+  for (const shared::ChestView& chest : snapshot->chests) {
+    Dictionary d;
+    d.set("pos", vector2(chest.pos));
+    d.set("state", chest.state.key());
+    all.set(chest.id, std::move(d));
+  }
+  return all;
+}
+
+Dictionary death_pile(const NetClientState& state) {
+  Dictionary d;
+  const shared::Snapshot* snapshot = latest(state);
+  if (!snapshot || !snapshot->death_pile) return d;
+  const auto& [zone, pos] = *snapshot->death_pile;
+  d.set("pos", vector2(pos));
+  d.set("here", zone == state.current_zone);
+  d.set("place", zone_name(state, zone));
+  return d;
+}
+
+TypedArray<Dictionary> boss_countdowns(const NetClientState& state, Clock::time_point now) {
+  TypedArray<Dictionary> list;
+  const shared::Snapshot* snapshot = latest(state);
+  if (!snapshot) return list;
+  const double elapsed =
+      state.last_snapshot_time
+          ? std::chrono::duration<double>(now - *state.last_snapshot_time).count()
+          : 0.0;
+  for (const shared::BossCountdown& countdown : snapshot->boss_countdowns) {
+    Dictionary d;
+    d.set("name", countdown.kind.name());
+    d.set("pos", vector2(countdown.pos));
+    d.set("seconds_left", std::max(countdown.ticks_left / double{tick_rate} - elapsed, 0.0));
+    list.push_back(std::move(d));
+  }
+  return list;
+}
+
+}  // namespace client_ext::views
 
 namespace client_ext {
 
-Dictionary NetClient::get_local_player() const { return {}; }
-Dictionary NetClient::get_other_players() const { return {}; }
-TypedArray<Dictionary> NetClient::get_npcs() const { return {}; }
-TypedArray<Dictionary> NetClient::get_npc_quests(const String&) const { return {}; }
+Dictionary NetClient::get_local_player() const { return views::local_player(state_); }
+Dictionary NetClient::get_other_players() const { return views::other_players(state_); }
+TypedArray<Dictionary> NetClient::get_npcs() const { return views::npcs(state_); }
+TypedArray<Dictionary> NetClient::get_npc_quests(const String& npc_name) const {
+  return views::npc_quests(state_, npc_name.utf8());
+}
 float NetClient::get_talk_range() const { return talk_range; }
-PackedVector2Array NetClient::get_shopkeepers() const { return {}; }
-bool NetClient::is_near_shop() const { return false; }
-Dictionary NetClient::get_shots() const { return {}; }
-Dictionary NetClient::get_monsters() const { return {}; }
-Dictionary NetClient::get_chests() const { return {}; }
+PackedVector2Array NetClient::get_shopkeepers() const { return views::shopkeepers(state_); }
+bool NetClient::is_near_shop() const { return views::near_shop(state_); }
+Dictionary NetClient::get_shots() const { return views::shots(state_); }
+Dictionary NetClient::get_monsters() const { return views::monsters(state_); }
+Dictionary NetClient::get_chests() const { return views::chests(state_); }
 float NetClient::get_chest_range() const { return chest_range; }
-TypedArray<Dictionary> NetClient::get_boss_countdowns() const { return {}; }
-std::int32_t NetClient::get_map_width() const { return 0; }
-std::int32_t NetClient::get_map_height() const { return 0; }
-std::int32_t NetClient::get_tile(std::int32_t, std::int32_t) const { return 0; }
-TypedArray<Dictionary> NetClient::get_spikes() const { return {}; }
-TypedArray<Dictionary> NetClient::get_blasts() const { return {}; }
+TypedArray<Dictionary> NetClient::get_boss_countdowns() const {
+  return views::boss_countdowns(state_, clock_());
+}
+std::int32_t NetClient::get_map_width() const { return views::map_width(state_); }
+std::int32_t NetClient::get_map_height() const { return views::map_height(state_); }
+std::int32_t NetClient::get_tile(std::int32_t x, std::int32_t y) const {
+  return views::tile(state_, x, y);
+}
+TypedArray<Dictionary> NetClient::get_spikes() const { return views::spikes(state_); }
+TypedArray<Dictionary> NetClient::get_blasts() const { return views::blasts(state_); }
 std::int64_t NetClient::get_zone_version() const {
   return static_cast<std::int64_t>(state_.zone_version);
 }
-Dictionary NetClient::get_zone_info() const { return {}; }
-TypedArray<Dictionary> NetClient::get_find_spots() const { return {}; }
-TypedArray<Dictionary> NetClient::get_portals() const { return {}; }
-Dictionary NetClient::get_death_pile() const { return {}; }
-Array NetClient::get_players_online() const { return {}; }
-String NetClient::get_player_name(std::int64_t) const { return {}; }
-std::int64_t NetClient::find_player(const String&) const { return -1; }
-Dictionary NetClient::get_next_quest() const { return {}; }
+Dictionary NetClient::get_zone_info() const { return views::zone_info(state_); }
+TypedArray<Dictionary> NetClient::get_find_spots() const { return views::find_spots(state_); }
+TypedArray<Dictionary> NetClient::get_portals() const { return views::portals(state_); }
+Dictionary NetClient::get_death_pile() const { return views::death_pile(state_); }
+Array NetClient::get_players_online() const { return views::players_online(state_); }
+String NetClient::get_player_name(std::int64_t player_id) const {
+  return views::player_name(state_, player_id);
+}
+std::int64_t NetClient::find_player(const String& name) const {
+  return views::find_player(state_, name.utf8());
+}
+Dictionary NetClient::get_next_quest() const { return views::next_quest(state_); }
 float NetClient::get_tile_size() const { return shared::tile_size; }
 
 }  // namespace client_ext

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/host.hpp"
 #include "shared/login.hpp"
+#include "shared/zones.hpp"
 
 namespace {
 
@@ -147,13 +149,73 @@ struct NeutralCase {
   const char* method;
   std::vector<Variant> args;
   Variant answer;
+  // For answers too long to write out: what the answer must show instead of being `answer`.
+  std::function<bool(const Variant&)> fits = nullptr;
 };
 
+const Variant* entry(const Variant& dictionary, const char* key) {
+  const auto* d = dictionary.get_if<Dictionary>();
+  return d ? d->find(key) : nullptr;
+}
+
+// An array of `count` dictionaries, each of which passes `each`.
+std::function<bool(const Variant&)> dictionaries_where(
+    std::size_t count, std::function<bool(std::size_t, const Variant&)> each) {
+  return [count, each](const Variant& answer) {
+    const auto* list = answer.get_if<Array>();
+    if (!list || list->element_type() != engine::VariantType::Dictionary) return false;
+    if (list->size() != count) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!each(i, (*list)[i])) return false;
+    }
+    return true;
+  };
+}
+
+// Without a connection the node is in the town with a level-1 player and no character sheet.
 std::vector<NeutralCase> neutral_cases() {
   const Variant none;
   const Variant no_text = "";
   const Variant dictionary = Dictionary();
   const Variant dictionaries = TypedArray<Dictionary>();
+  const shared::Map town = shared::zones::load_all().at(0);
+  TypedArray<Dictionary> npcs;
+  for (const auto& npc : town.npcs) {
+    Dictionary d;
+    d.set("name", npc.name);
+    d.set("pos", engine::Vector2{npc.pos.x, npc.pos.y});
+    d.set("marker", "");
+    npcs.push_back(d);
+  }
+  engine::PackedVector2Array shopkeepers;
+  for (const auto& pos : town.shopkeepers) shopkeepers.push_back({pos.x, pos.y});
+  Dictionary zone_info;
+  zone_info.set("name", "Town");
+  zone_info.set("levels", "safe");
+  zone_info.set("safe", true);
+  TypedArray<Dictionary> empty_slots;
+  for (int i = 0; i < 4; ++i) empty_slots.push_back(Dictionary());
+  const auto local_player = [](const Variant& answer) {
+    const auto* d = answer.get_if<Dictionary>();
+    return d && d->size() == 28 && *entry(answer, "hp") == Variant(100) &&
+           *entry(answer, "level") == Variant(1) &&
+           *entry(answer, "pos") == Variant(engine::Vector2{0, 0}) &&
+           *entry(answer, "class") == Variant("Adventurer") &&
+           *entry(answer, "name") == Variant("");
+  };
+  const auto classes = dictionaries_where(6, [](std::size_t i, const Variant& d) {
+    const char* keys[] = {"guardian", "berserker", "archer", "wizard", "cleric", "bard"};
+    const auto* key = entry(d, "key");
+    return key && *key == Variant(keys[i]);
+  });
+  const auto shop = dictionaries_where(2, [](std::size_t i, const Variant& d) {
+    const auto* price = entry(d, "price");
+    return price && *price == Variant(i == 0 ? 20 : 75);
+  });
+  const auto forge = dictionaries_where(143, [](std::size_t, const Variant& d) {
+    const auto* can_make = entry(d, "can_make");
+    return can_make && *can_make == Variant(false);
+  });
   return {
       {"check_name", {"Ada"}, no_text},
       {"check_password", {"secret"}, no_text},
@@ -167,9 +229,9 @@ std::vector<NeutralCase> neutral_cases() {
       {"learn_skill", {"thick_skin"}, none},
       {"reset_skills", {}, none},
       {"use_ability", {1}, none},
-      {"get_abilities", {}, dictionaries},
+      {"get_abilities", {}, empty_slots},
       {"choose_class", {"warrior"}, none},
-      {"get_classes", {}, dictionaries},
+      {"get_classes", {}, none, classes},
       {"get_shots", {}, dictionary},
       {"leave_server", {}, none},
       {"has_lost_connection", {}, false},
@@ -178,10 +240,10 @@ std::vector<NeutralCase> neutral_cases() {
       {"is_connecting", {}, false},
       {"get_my_id", {}, -1},
       {"get_ping_ms", {}, 0.0},
-      {"get_local_player", {}, dictionary},
+      {"get_local_player", {}, none, local_player},
       {"get_other_players", {}, dictionary},
       {"get_character", {}, dictionary},
-      {"get_npcs", {}, dictionaries},
+      {"get_npcs", {}, npcs},
       {"get_npc_quests", {"Elder"}, dictionaries},
       {"accept_quest", {1}, none},
       {"hand_in_quest", {1}, none},
@@ -197,11 +259,11 @@ std::vector<NeutralCase> neutral_cases() {
       {"buy_back", {0}, none},
       {"set_look", {true}, none},
       {"move_item", {0, 1}, none},
-      {"get_shop", {}, dictionaries},
-      {"get_forge", {}, dictionaries},
+      {"get_shop", {}, none, shop},
+      {"get_forge", {}, none, forge},
       {"craft", {1}, none},
       {"choose_arrows", {1}, none},
-      {"get_shopkeepers", {}, engine::PackedVector2Array()},
+      {"get_shopkeepers", {}, shopkeepers},
       {"is_near_shop", {}, false},
       {"set_pvp", {true}, none},
       {"set_talking", {false}, none},
@@ -221,13 +283,13 @@ std::vector<NeutralCase> neutral_cases() {
       {"get_chest_range", {}, 48.0},
       {"get_boss_countdowns", {}, dictionaries},
       {"take_events", {}, dictionaries},
-      {"get_map_width", {}, 0},
-      {"get_map_height", {}, 0},
-      {"get_tile", {0, 0}, 0},
+      {"get_map_width", {}, static_cast<std::int64_t>(town.width)},
+      {"get_map_height", {}, static_cast<std::int64_t>(town.height)},
+      {"get_tile", {0, 0}, static_cast<std::int64_t>(town.tile(0, 0))},
       {"get_spikes", {}, dictionaries},
       {"get_blasts", {}, dictionaries},
       {"get_zone_version", {}, 0},
-      {"get_zone_info", {}, dictionary},
+      {"get_zone_info", {}, zone_info},
       {"get_find_spots", {}, dictionaries},
       {"get_portals", {}, dictionaries},
       {"get_death_pile", {}, dictionary},
@@ -240,9 +302,9 @@ std::vector<NeutralCase> neutral_cases() {
   };
 }
 
-// A node in the tree with no connection: frames do nothing and each method answers its neutral
-// value, the same through either call path.
-TEST_F(NetClientHost, AnswersNeutralValuesThroughBothCallPaths) {
+// A node in the tree with no connection: frames do nothing and each method answers what it has
+// before any login, the same through either call path.
+TEST_F(NetClientHost, AnswersWithoutAConnectionThroughBothCallPaths) {
   ASSERT_TRUE(host->add_to_tree(node));
   host->frame(1.0 / 60);
   const auto cases = neutral_cases();
@@ -250,10 +312,14 @@ TEST_F(NetClientHost, AnswersNeutralValuesThroughBothCallPaths) {
   for (const NeutralCase& c : cases) {
     const auto by_variant = host->call(node, c.method, c.args);
     ASSERT_TRUE(by_variant) << c.method;
-    EXPECT_EQ(*by_variant, c.answer) << c.method;
+    if (c.fits) {
+      EXPECT_TRUE(c.fits(*by_variant)) << c.method << ": " << engine::to_text(*by_variant);
+    } else {
+      EXPECT_EQ(*by_variant, c.answer) << c.method;
+    }
     const auto typed = host->call_typed(node, c.method, c.args);
     ASSERT_TRUE(typed) << c.method;
-    EXPECT_EQ(*typed, c.answer) << c.method << " (typed call)";
+    EXPECT_EQ(*typed, *by_variant) << c.method << " (typed call)";
   }
   host->frame(1.0 / 60);
   EXPECT_TRUE(host->output().empty());
