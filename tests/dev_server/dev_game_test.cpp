@@ -1,4 +1,4 @@
-// The dev server's game driven in-process: logins, refusals, inputs and snapshots.
+// The dev server's game driven in-process: logins, refusals, inputs, snapshots and doors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,7 +79,7 @@ TEST_F(DevGameTest, ALoginIsWelcomedAndGetsTheRosterAndANewCharacter) {
 
   const auto* alice = game.player(3);
   ASSERT_NE(alice, nullptr);
-  EXPECT_EQ(alice->state.pos, *zones()[0].arrival_point(1));
+  EXPECT_EQ(alice->state.pos, zones()[0].s_marks.front());
   EXPECT_EQ(alice->state.hp, 100);
   EXPECT_EQ(alice->state.max_hp, 100);
   EXPECT_EQ(alice->state.level, 1);
@@ -250,6 +250,71 @@ TEST_F(DevGameTest, TheLogNamesPlayersButNeverTheirKeys) {
     EXPECT_EQ(line.find(login::key_to_hex(key_of("Alice"))), std::string::npos) << line;
     EXPECT_EQ(line.find(login::key_to_hex(key_of("Bob"))), std::string::npos) << line;
   }
+}
+
+// The door tile of a zone's exit that is first in reading order.
+shared::Vec2 door_tile(const shared::Map& map, std::uint8_t door) {
+  const auto tiles = map.tiles_of(shared::Tile::door(door));
+  return shared::tile_centre(tiles.front().col, tiles.front().row);
+}
+
+TEST_F(DevGameTest, AStepOntoADoorLeadsToItsDestination) {
+  for (std::uint8_t from = 0; from < zones().size(); ++from) {
+    for (const auto& exit : zones()[from].exits) {
+      SCOPED_TRACE(zones()[from].key + " door " + std::to_string(exit.door));
+      DevGame fresh(zones());
+      fresh.join(0, user_data("Alice"));
+      auto& alice = *fresh.player(0);
+      alice.sheet.level = 30;
+      alice.zone = from;
+      alice.state.pos = door_tile(zones()[from], exit.door);
+      fresh.receive(0, inputs_of({walk(1, 0)}));
+      fresh.tick();
+      const auto to = *shared::zones::destination(zones(), from, exit.door);
+      EXPECT_EQ(alice.zone, to.zone);
+      EXPECT_EQ(alice.state.pos, *zones()[to.zone].arrival_point(to.door));
+      EXPECT_EQ(only_snapshot(fresh.take_outgoing(), 0).zone, to.zone);
+    }
+  }
+}
+
+TEST_F(DevGameTest, OthersSeeTheTravellerLeaveTheirZone) {
+  game.join(0, user_data("Alice"));
+  game.join(1, user_data("Bob"));
+  game.player(0)->state.pos = *zones()[0].arrival_point(1);
+  (void)game.take_outgoing();
+  game.receive(0, inputs_of({walk(1, 1), walk(2, 1), walk(3, 1), walk(4, 1)}));
+  game.tick();
+  const auto out = game.take_outgoing();
+  const auto alice = only_snapshot(out, 0);
+  const auto bob = only_snapshot(out, 1);
+  EXPECT_EQ(alice.zone, 1u);
+  ASSERT_EQ(alice.players.size(), 1u);
+  EXPECT_EQ(alice.players[0].first, 1u);
+  EXPECT_EQ(bob.zone, 0u);
+  ASSERT_EQ(bob.players.size(), 1u);
+  EXPECT_EQ(bob.players[0].first, 2u);
+  EXPECT_EQ(messages_of<server::Roster>(out, 1).back().players.at(0).zone, 1u);
+}
+
+TEST_F(DevGameTest, ADoorAboveThePlayersLevelSaysSoOnceAndKeepsThePlayer) {
+  game.join(0, user_data("Alice"));
+  auto& alice = *game.player(0);
+  alice.zone = 1;
+  alice.state.pos = door_tile(zones()[1], 2);
+  (void)game.take_outgoing();
+  game.receive(0, inputs_of({walk(1, 0), walk(2, 0)}));
+  game.tick();
+  EXPECT_EQ(alice.zone, 1u);
+  EXPECT_EQ(messages_of<server::Notice>(game.take_outgoing(), 0),
+            std::vector<server::Notice>{{"You need to be level 5 to enter Wolf Den."}});
+
+  // Off the door and back on: asked again.
+  game.receive(0, inputs_of({walk(3, 0, 1), walk(4, 0, 1), walk(5, 0, 1), walk(6, 0, 1)}));
+  game.tick();
+  game.receive(0, inputs_of({walk(7, 0, -1), walk(8, 0, -1), walk(9, 0, -1), walk(10, 0, -1)}));
+  game.tick();
+  EXPECT_EQ(messages_of<server::Notice>(game.take_outgoing(), 0).size(), 1u);
 }
 
 }  // namespace

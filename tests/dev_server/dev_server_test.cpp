@@ -129,7 +129,7 @@ TEST(DevServerLoopback, AClientLogsInWalksAndIsDisconnectedWhenTheServerStops) {
   const auto zones = shared::zones::load_all();
   const auto& town = zones[0];
   shared::PlayerState start;
-  start.pos = *town.arrival_point(1);
+  start.pos = town.s_marks.front();
   start.hp = start.max_hp = 100;
   start.level = 1;
   for (const auto& input : walk.inputs) shared::step_player(start, input, town);

@@ -10,10 +10,21 @@ namespace dev_server {
 namespace login = shared::login;
 namespace server = shared::server;
 
+namespace {
+
+std::optional<shared::Vec2> start_point_of(const std::vector<shared::Map>& zones) {
+  if (zones.size() <= start_zone) return std::nullopt;
+  const auto& town = zones[start_zone];
+  if (!town.s_marks.empty()) return town.s_marks.front();
+  return town.arrival_point(start_door);
+}
+
+}  // namespace
+
 DevGame::DevGame(std::vector<shared::Map> zones) : zones_(std::move(zones)) {
-  if (zones_.size() <= start_zone || !zones_[start_zone].arrival_point(start_door)) {
-    throw std::invalid_argument("the start zone has no arrival point at its first door");
-  }
+  const auto start = start_point_of(zones_);
+  if (!start) throw std::invalid_argument("the start zone has no S mark and no first door");
+  start_point_ = *start;
 }
 
 DevGame::DevGame() : DevGame(shared::zones::load_all()) {}
@@ -65,6 +76,7 @@ void DevGame::admit(std::size_t slot, std::string name, const login::Key& key, b
   }
   const auto id = player.id;
   const auto sheet = player.sheet;
+  player.slot = slot;
   players_[slot] = std::move(player);
   send(slot, server::Welcome{id});
   send_roster();
@@ -79,7 +91,7 @@ Player DevGame::new_player(std::string name, const login::Key& key, bool girl) {
   player.sheet = shared::CharacterSheet::make_default();
   player.sheet.girl = girl;
   auto& state = player.state;
-  state.pos = *zones_[start_zone].arrival_point(start_door);
+  state.pos = start_point_;
   state.hp = 100;
   state.max_hp = 100;
   state.level = player.sheet.level;
@@ -131,15 +143,44 @@ void DevGame::tick() {
   drop_lingering();
 }
 
+// The map is looked up for every input, since a door may take the player elsewhere between two.
 void DevGame::apply_inputs(Player& player) {
-  const auto& map = zones_[player.zone];
   for (std::size_t applied = 0; applied < max_inputs_per_tick && !player.pending_inputs.empty();
        ++applied) {
     const auto first = player.pending_inputs.begin();
-    shared::step_player(player.state, first->second, map);
+    shared::step_player(player.state, first->second, zones_[player.zone]);
     player.last_applied = first->first;
     player.pending_inputs.erase(first);
+    follow_door(player);
   }
+}
+
+void DevGame::follow_door(Player& player) {
+  const auto door = zones_[player.zone].door_at(player.state.pos.x, player.state.pos.y);
+  if (!door) {
+    player.on_door = false;
+    return;
+  }
+  if (std::exchange(player.on_door, true)) return;
+  const auto to = shared::zones::destination(zones_, player.zone, *door);
+  if (!to) return;
+  const auto& target = zones_[to->zone];
+  const auto arrival = target.arrival_point(to->door);
+  if (!arrival) return;
+  if (player.sheet.level < target.min_level) {
+    return notice(player, fill(zone_level_text, target.min_level, target.name));
+  }
+  move_to_zone(player, static_cast<std::uint8_t>(to->zone), *arrival);
+}
+
+void DevGame::move_to_zone(Player& player, std::uint8_t zone, shared::Vec2 pos) {
+  log(player.name + " goes to " + zones_[zone].key);
+  player.zone = zone;
+  player.on_door = false;
+  player.state.pos = pos;
+  player.state.moved = {};
+  player.state.dash = 0;
+  send_roster();
 }
 
 void DevGame::send_roster() {
@@ -188,8 +229,17 @@ const Player* DevGame::player(std::size_t slot) const {
   return found == players_.end() ? nullptr : &found->second;
 }
 
+Player* DevGame::player(std::size_t slot) {
+  const auto found = players_.find(slot);
+  return found == players_.end() ? nullptr : &found->second;
+}
+
 void DevGame::send(std::size_t slot, shared::ServerMessage message) {
   outgoing_.push_back({slot, std::move(message)});
+}
+
+void DevGame::notice(const Player& player, std::string text) {
+  send(player.slot, server::Notice{std::move(text)});
 }
 
 void DevGame::log(std::string line) { log_.push_back(std::move(line)); }

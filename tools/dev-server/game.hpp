@@ -12,6 +12,7 @@
 #include "shared/map.hpp"
 #include "shared/movement.hpp"
 #include "shared/wire.hpp"
+#include "texts.hpp"
 
 namespace dev_server {
 
@@ -23,14 +24,9 @@ inline constexpr std::size_t max_inputs_per_tick = 8;
 inline constexpr std::size_t max_pending_inputs = 64;
 // A refused client stays connected this long, so that the refusal reaches it before the end.
 inline constexpr std::uint32_t rejected_linger_ticks = 2 * ticks_per_second;
-// Where new players appear: the town, beside its first door.
+// Where new players appear: the town, on its first S mark (beside its first door if it has none).
 inline constexpr std::uint8_t start_zone = 0;
 inline constexpr std::uint8_t start_door = 1;
-
-inline constexpr char out_of_date_text[] = "Your game is out of date: please update it.";
-inline constexpr char server_out_of_date_text[] = "This server runs an older version of the game.";
-inline constexpr char bad_login_text[] = "Bad login.";
-inline constexpr char name_taken_text[] = "That name is already online.";
 
 // A message for the client in one slot.
 struct Outgoing {
@@ -48,6 +44,7 @@ struct Request {
 
 struct Player {
   std::uint64_t id = 0;
+  std::size_t slot = 0;  // the client's netcode slot
   std::string name;
   shared::login::Key key{};
   std::uint8_t zone = start_zone;
@@ -56,6 +53,8 @@ struct Player {
   // Newest input sequence number applied; the snapshot's ack.
   std::uint32_t last_applied = 0;
   std::map<std::uint32_t, shared::Input> pending_inputs;
+  // Standing on a door tile that has already been tried, so that a refusal is said once.
+  bool on_door = false;
 };
 
 // The game, apart from the network: it is told who joined and left and what they sent, runs one
@@ -78,6 +77,8 @@ class DevGame {
   std::vector<std::string> take_log();
 
   const Player* player(std::size_t slot) const;
+  // For tests and tools that set a scene up.
+  Player* player(std::size_t slot);
   // Every request (anything but inputs) received from a logged-in player, in arrival order.
   const std::vector<Request>& requests() const { return requests_; }
   std::uint32_t current_tick() const { return tick_; }
@@ -92,13 +93,17 @@ class DevGame {
   std::optional<std::size_t> slot_named(const std::string& name) const;
   void queue_inputs(Player& player, const std::vector<shared::Input>& inputs);
   void apply_inputs(Player& player);
+  void follow_door(Player& player);
+  void move_to_zone(Player& player, std::uint8_t zone, shared::Vec2 pos);
   void send_roster();
   void send_snapshots();
   void drop_lingering();
   void send(std::size_t slot, shared::ServerMessage message);
+  void notice(const Player& player, std::string text);
   void log(std::string line);
 
   std::vector<shared::Map> zones_;
+  shared::Vec2 start_point_{};
   std::map<std::size_t, Player> players_;  // by slot
   // Refused clients and the ticks until they are dropped.
   std::map<std::size_t, std::uint32_t> rejected_;
