@@ -19,13 +19,13 @@ struct NetcodeServerConfig {
   std::uint64_t protocol_id = transport::netcode::game_protocol_id;
   // The address clients' tokens must list.
   transport::SocketAddress public_address;
-  // Further addresses clients may reach the server at, such as a proxy in front of it.
-  std::vector<transport::SocketAddress> other_public_addresses;
   std::size_t max_clients = 64;
   // Opens the private part of client-made tokens.
   transport::netcode::Key token_key = build_settings::token_key;
   // Received payloads kept until taken; further ones are dropped.
   std::size_t max_queued_payloads = 4096;
+  // Further addresses clients may reach the server at, such as a proxy in front of it.
+  std::vector<transport::SocketAddress> other_public_addresses{};
 };
 
 struct ServerDatagram {
