@@ -5,55 +5,11 @@
 #include <variant>
 #include <vector>
 
-#include "game.hpp"
-#include "shared/zones.hpp"
+#include "game_helpers.hpp"
 
 namespace {
 
-using dev_server::DevGame;
-using dev_server::Outgoing;
-namespace login = shared::login;
-namespace server = shared::server;
-
-const std::vector<shared::Map>& zones() {
-  static const auto maps = shared::zones::load_all();
-  return maps;
-}
-
-login::Key key_of(const std::string& name, const std::string& password = "secret") {
-  return login::password_key(name, password);
-}
-
-login::UserData user_data(const std::string& name, std::uint32_t version = 30,
-                          std::optional<login::Key> key = std::nullopt, bool girl = false) {
-  return login::name_to_user_data(name, key.value_or(key_of(name)), version, girl);
-}
-
-template <class T>
-std::vector<T> messages_of(const std::vector<Outgoing>& out, std::size_t slot) {
-  std::vector<T> found;
-  for (const auto& o : out) {
-    if (const auto* m = std::get_if<T>(&o.message); m && o.slot == slot) found.push_back(*m);
-  }
-  return found;
-}
-
-shared::Input walk(std::uint32_t seq, std::int8_t dx, std::int8_t dy = 0) {
-  shared::Input input;
-  input.seq = seq;
-  input.dx = dx;
-  input.dy = dy;
-  input.aim_dist = 1;
-  return input;
-}
-
-shared::client::Inputs inputs_of(std::vector<shared::Input> inputs) { return {std::move(inputs)}; }
-
-shared::Snapshot only_snapshot(const std::vector<Outgoing>& out, std::size_t slot) {
-  const auto snapshots = messages_of<server::Snapshot>(out, slot);
-  EXPECT_EQ(snapshots.size(), 1u);
-  return snapshots.empty() ? shared::Snapshot{} : snapshots.front().snapshot;
-}
+using namespace dev_server_test;
 
 // What the server must end with: each input stepped once, in sequence order.
 shared::PlayerState stepped(shared::PlayerState state, const std::vector<shared::Input>& inputs) {

@@ -1,5 +1,6 @@
 #include "game.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -21,10 +22,12 @@ std::optional<shared::Vec2> start_point_of(const std::vector<shared::Map>& zones
 
 }  // namespace
 
-DevGame::DevGame(std::vector<shared::Map> zones) : zones_(std::move(zones)) {
+DevGame::DevGame(std::vector<shared::Map> zones, std::uint32_t seed)
+    : zones_(std::move(zones)), random_(seed) {
   const auto start = start_point_of(zones_);
   if (!start) throw std::invalid_argument("the start zone has no S mark and no first door");
   start_point_ = *start;
+  for (const auto& map : zones_) zone_states_.push_back(ZoneState::populate(map));
 }
 
 DevGame::DevGame() : DevGame(shared::zones::load_all()) {}
@@ -90,13 +93,9 @@ Player DevGame::new_player(std::string name, const login::Key& key, bool girl) {
   player.key = key;
   player.sheet = shared::CharacterSheet::make_default();
   player.sheet.girl = girl;
-  auto& state = player.state;
-  state.pos = start_point_;
-  state.hp = 100;
-  state.max_hp = 100;
-  state.level = player.sheet.level;
-  state.cls = player.sheet.cls;
-  state.girl = girl;
+  player.state.pos = start_point_;
+  sync_state(player);
+  player.state.hp = player.state.max_hp;
   return player;
 }
 
@@ -139,19 +138,138 @@ void DevGame::queue_inputs(Player& player, const std::vector<shared::Input>& inp
 void DevGame::tick() {
   ++tick_;
   for (auto& [slot, player] : players_) apply_inputs(player);
+  for (std::uint8_t z = 0; z < zone_states_.size(); ++z) step_zone(z);
+  for (auto& [slot, player] : players_) step_timers(player);
+  send_events();
+  flush_sheets();
   send_snapshots();
   drop_lingering();
 }
 
-// The map is looked up for every input, since a door may take the player elsewhere between two.
 void DevGame::apply_inputs(Player& player) {
   for (std::size_t applied = 0; applied < max_inputs_per_tick && !player.pending_inputs.empty();
        ++applied) {
     const auto first = player.pending_inputs.begin();
-    shared::step_player(player.state, first->second, zones_[player.zone]);
+    apply_input(player, first->second);
     player.last_applied = first->first;
     player.pending_inputs.erase(first);
-    follow_door(player);
+  }
+}
+
+// The map is looked up for every input, since a door may take the player elsewhere between two.
+void DevGame::apply_input(Player& player, const shared::Input& input) {
+  const auto& map = zones_[player.zone];
+  const bool swung = shared::step_player(player.state, input, map);
+  if (swung && !map.safe) {
+    attack(player, zone_states_[player.zone], random_, kills_);
+    settle(kills_);
+  }
+  follow_door(player);
+}
+
+void DevGame::step_zone(std::uint8_t number) {
+  auto& zone = zone_states_[number];
+  std::vector<Quarry> quarry;
+  bool visited = false;
+  for (const auto& [slot, player] : players_) {
+    if (player.zone != number) continue;
+    visited = true;
+    if (player.alive()) quarry.push_back({player.id, player.state.pos});
+  }
+  for (auto& monster : zone.monsters) {
+    if (!monster.alive()) {
+      if (wait_to_return(monster, zone.next_monster_id)) ++zone.next_monster_id;
+    } else if (visited) {
+      if (const auto landed = step_monster(monster, zones_[number], quarry, random_)) {
+        land(number, *landed);
+      }
+    }
+  }
+  step_shots(zone, zones_[number], kills_);
+  settle(kills_);
+}
+
+void DevGame::land(std::uint8_t zone, const Landed& landed) {
+  for (auto& [slot, player] : players_) {
+    const auto pos = player.state.pos;
+    if (player.zone == zone && landed.shape.hits(pos.x, pos.y, shared::player_half_size)) {
+      hurt_player(player, landed.damage, zone_states_[zone], tick_);
+    }
+  }
+}
+
+void DevGame::settle(std::vector<Kill>& kills) {
+  for (const auto& kill : kills) {
+    if (auto* killer = player_with_id(kill.player)) reward_kill(*killer, kill);
+  }
+  kills.clear();
+}
+
+void DevGame::reward_kill(Player& player, const Kill& kill) {
+  auto& zone = zone_states_[player.zone];
+  if (kill.kind.is_boss() && std::ranges::find(player.sheet.beaten_bosses, kill.kind) ==
+                                 player.sheet.beaten_bosses.end()) {
+    player.sheet.beaten_bosses.push_back(kill.kind);
+    player.sheet_changed = true;
+  }
+  if (gain_xp(player, behaviour(kill.kind).xp, zone)) send_roster();
+}
+
+// Server-owned timers: the wait of a fallen player, the spells that wear off, a recall.
+void DevGame::step_timers(Player& player) {
+  auto& s = player.state;
+  if (!player.alive()) {
+    if (s.respawn > 0 && --s.respawn > 0) return;
+    s.respawn = 0;
+    s.hp = s.max_hp;
+    if (player.zone == start_zone) {
+      s.pos = start_point_;
+    } else {
+      move_to_zone(player, start_zone, start_point_);
+    }
+    return;
+  }
+  for (auto* timer : {&s.guard, &s.courage, &s.rage}) {
+    if (*timer > 0) --*timer;
+  }
+  if (s.shield_time > 0 && --s.shield_time == 0) s.shield = 0;
+  if (s.stone_time > 0 && --s.stone_time == 0) s.stone = 0;
+  regenerate(player);
+}
+
+void DevGame::regenerate(Player& player) {
+  auto& s = player.state;
+  if (s.hp >= s.max_hp || tick_ % ticks_per_second != 0) return;
+  if (tick_ - player.last_hurt_tick < regen_delay_ticks) return;
+  const auto amount =
+      std::max<std::int32_t>(1, s.max_hp / 50) + player.sheet.bonus(shared::BonusKind::Regen);
+  s.hp = static_cast<std::int16_t>(std::clamp<std::int32_t>(s.hp + amount, 1, s.max_hp));
+}
+
+Player* DevGame::player_with_id(std::uint64_t id) {
+  for (auto& [slot, player] : players_) {
+    if (player.id == id) return &player;
+  }
+  return nullptr;
+}
+
+void DevGame::send_events() {
+  for (std::uint8_t z = 0; z < zone_states_.size(); ++z) {
+    auto& events = zone_states_[z].events;
+    if (events.empty()) continue;
+    const server::Events message{tick_, std::move(events)};
+    events.clear();
+    for (const auto& [slot, player] : players_) {
+      if (player.zone == z) send(slot, message);
+    }
+  }
+}
+
+void DevGame::flush_sheets() {
+  for (auto& [slot, player] : players_) {
+    if (!std::exchange(player.sheet_changed, false)) continue;
+    sync_state(player);
+    send(slot, server::Character{player.sheet});
   }
 }
 
@@ -192,19 +310,39 @@ void DevGame::send_roster() {
   for (const auto& [slot, player] : players_) send(slot, roster);
 }
 
+// Each zone's view is built once a tick; only the ack differs between its players.
 void DevGame::send_snapshots() {
-  std::map<std::uint8_t, std::vector<std::pair<std::uint64_t, shared::PlayerState>>> by_zone;
+  std::map<std::uint8_t, shared::Snapshot> by_zone;
   for (const auto& [slot, player] : players_) {
-    by_zone[player.zone].emplace_back(player.id, player.state);
+    if (!by_zone.contains(player.zone)) by_zone.emplace(player.zone, zone_snapshot(player.zone));
   }
   for (const auto& [slot, player] : players_) {
-    shared::Snapshot snapshot;
-    snapshot.tick = tick_;
-    snapshot.zone = player.zone;
+    auto snapshot = by_zone.at(player.zone);
     snapshot.ack = player.last_applied;
-    snapshot.players = by_zone[player.zone];
     send(slot, server::Snapshot{std::move(snapshot)});
   }
+}
+
+shared::Snapshot DevGame::zone_snapshot(std::uint8_t number) const {
+  shared::Snapshot snapshot;
+  snapshot.tick = tick_;
+  snapshot.zone = number;
+  for (const auto& [slot, player] : players_) {
+    if (player.zone == number) snapshot.players.emplace_back(player.id, player.state);
+  }
+  const auto& zone = zone_states_[number];
+  for (const auto& monster : zone.monsters) {
+    if (monster.alive()) {
+      snapshot.monsters.push_back(monster.view());
+      if (monster.warning_is_blast()) snapshot.blasts.push_back(*monster.warning);
+    } else if (monster.kind.is_boss()) {
+      snapshot.boss_countdowns.push_back({monster.kind, monster.home, monster.respawn});
+    }
+  }
+  for (const auto& shot : zone.shots) {
+    snapshot.shots.push_back({shot.id, shot.kind, shot.pos, shot.dir});
+  }
+  return snapshot;
 }
 
 void DevGame::drop_lingering() {

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "fights.hpp"
+#include "player.hpp"
 #include "shared/character.hpp"
 #include "shared/login.hpp"
 #include "shared/map.hpp"
 #include "shared/movement.hpp"
 #include "shared/wire.hpp"
 #include "texts.hpp"
+#include "zone.hpp"
 
 namespace dev_server {
 
@@ -24,10 +27,9 @@ inline constexpr std::size_t max_inputs_per_tick = 8;
 inline constexpr std::size_t max_pending_inputs = 64;
 // A refused client stays connected this long, so that the refusal reaches it before the end.
 inline constexpr std::uint32_t rejected_linger_ticks = 2 * ticks_per_second;
-// Where new players appear: the town, on its first S mark (beside its first door if it has none).
-inline constexpr std::uint8_t start_zone = 0;
-inline constexpr std::uint8_t start_door = 1;
-
+// Health comes back once a second, after this long without being hurt.
+inline constexpr std::uint32_t regen_delay_ticks = 5 * ticks_per_second;
+inline constexpr std::uint32_t default_seed = 12;
 // A message for the client in one slot.
 struct Outgoing {
   std::size_t slot = 0;
@@ -42,33 +44,20 @@ struct Request {
   shared::ClientMessage message;
 };
 
-struct Player {
-  std::uint64_t id = 0;
-  std::size_t slot = 0;  // the client's netcode slot
-  std::string name;
-  shared::login::Key key{};
-  std::uint8_t zone = start_zone;
-  shared::PlayerState state{};
-  shared::CharacterSheet sheet{};
-  // Newest input sequence number applied; the snapshot's ack.
-  std::uint32_t last_applied = 0;
-  std::map<std::uint32_t, shared::Input> pending_inputs;
-  // Standing on a door tile that has already been tried, so that a refusal is said once.
-  bool on_door = false;
-};
-
 // The game, apart from the network: it is told who joined and left and what they sent, runs one
 // tick at a time, and hands out the messages to send, the clients to drop and log lines.
 class DevGame {
  public:
-  explicit DevGame(std::vector<shared::Map> zones);
+  // `seed` drives every roll: monster roams, damage, loot.
+  explicit DevGame(std::vector<shared::Map> zones, std::uint32_t seed = default_seed);
   DevGame();
 
   // A client whose netcode connection is up; its login is checked at once.
   void join(std::size_t slot, const shared::login::UserData& user_data);
   void leave(std::size_t slot);
   void receive(std::size_t slot, const shared::ClientMessage& message);
-  // Applies the inputs that arrived, then sends every player a snapshot of its zone.
+  // Applies the inputs that arrived, runs the zones, then sends every player the events and a
+  // snapshot of its zone.
   void tick();
 
   std::vector<Outgoing> take_outgoing();
@@ -84,6 +73,9 @@ class DevGame {
   std::uint32_t current_tick() const { return tick_; }
   std::size_t players_online() const { return players_.size(); }
   const std::vector<shared::Map>& zones() const { return zones_; }
+  ZoneState& zone(std::uint8_t number) { return zone_states_.at(number); }
+  // Where new players and those who fall appear.
+  shared::Vec2 start_point() const { return start_point_; }
 
  private:
   std::optional<std::string> refusal(const shared::login::UserData& user_data) const;
@@ -93,7 +85,18 @@ class DevGame {
   std::optional<std::size_t> slot_named(const std::string& name) const;
   void queue_inputs(Player& player, const std::vector<shared::Input>& inputs);
   void apply_inputs(Player& player);
+  void apply_input(Player& player, const shared::Input& input);
   void follow_door(Player& player);
+  void step_zone(std::uint8_t number);
+  void land(std::uint8_t zone, const Landed& landed);
+  void settle(std::vector<Kill>& kills);
+  void reward_kill(Player& player, const Kill& kill);
+  void step_timers(Player& player);
+  void regenerate(Player& player);
+  Player* player_with_id(std::uint64_t id);
+  void send_events();
+  void flush_sheets();
+  shared::Snapshot zone_snapshot(std::uint8_t number) const;
   void move_to_zone(Player& player, std::uint8_t zone, shared::Vec2 pos);
   void send_roster();
   void send_snapshots();
@@ -103,7 +106,10 @@ class DevGame {
   void log(std::string line);
 
   std::vector<shared::Map> zones_;
+  std::vector<ZoneState> zone_states_;
   shared::Vec2 start_point_{};
+  Random random_;
+  std::vector<Kill> kills_;
   std::map<std::size_t, Player> players_;  // by slot
   // Refused clients and the ticks until they are dropped.
   std::map<std::size_t, std::uint32_t> rejected_;
