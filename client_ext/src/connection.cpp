@@ -79,7 +79,7 @@ bool start_connection(NetClientState& state, const Login& login,
   parameters.client_id = static_cast<std::uint64_t>(unix_time.count()) & 0x7FFFFFFFFFFFFFFFull;
   parameters.server_address = login.server;
   parameters.user_data = login::name_to_user_data(
-      login.name, login.key, static_cast<std::uint32_t>(game_version), login.girl);
+      login.name, login.key, login::game_version, login.girl);
   auto client = netcode::ClientTransport::create(unix_time, parameters, std::move(socket));
   if (!client) {
     engine::print_error("could not start connection: " + client.error().text());
@@ -147,6 +147,6 @@ double NetClient::get_ping_ms() const {
   return state_.connection ? state_.connection->round_trip_time() * 1000.0 : 0.0;
 }
 
-std::int64_t NetClient::get_game_version() const { return game_version; }
+std::int64_t NetClient::get_game_version() const { return login::game_version; }
 
 }  // namespace client_ext

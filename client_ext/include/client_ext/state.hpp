@@ -22,7 +22,6 @@ namespace client_ext {
 
 using Clock = std::chrono::steady_clock;
 
-inline constexpr std::int64_t game_version = 30;
 inline constexpr float tick_rate = 30.0f;
 inline constexpr float input_step = 1.0f / 30.0f;
 inline constexpr float step_accumulator_cap = 8.0f / 30.0f;

@@ -9,6 +9,9 @@
 
 namespace shared::login {
 
+// The game version both sides speak; it travels in the login block.
+inline constexpr std::uint32_t game_version = 30;
+
 inline constexpr std::size_t min_name_chars = 2;
 inline constexpr std::size_t max_name_chars = 16;
 inline constexpr std::size_t min_password_chars = 4;
