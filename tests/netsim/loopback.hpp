@@ -18,7 +18,7 @@ struct Datagram {
 };
 
 inline netsim::Socket bind_loopback() {
-  return netsim::Socket::bind(transport::SocketAddress::ipv4(127, 0, 0, 1, 0)).value();
+  return netsim::open_socket(transport::SocketAddress::ipv4(127, 0, 0, 1, 0)).value();
 }
 
 inline transport::SocketAddress address_of(const netsim::Socket& socket) {
@@ -34,7 +34,7 @@ inline void send_text(netsim::Socket& socket, const std::string& text,
 // The next datagram on `socket`, waiting at most `wait` for it.
 inline std::optional<Datagram> receive_within(netsim::Socket& socket,
                                               std::chrono::milliseconds wait) {
-  pollfd entry{socket.fd(), POLLIN, 0};
+  pollfd entry{socket.native_handle(), POLLIN, 0};
   if (::poll(&entry, 1, static_cast<int>(wait.count())) <= 0) return std::nullopt;
   std::vector<std::uint8_t> buffer(2048);
   const auto received = socket.receive_from(buffer);

@@ -34,7 +34,7 @@ timespec to_timespec(Duration wait) {
 
 std::expected<Proxy, std::string> Proxy::open(const Settings& settings, Clock clock) {
   if (settings.forward.ipv6) return std::unexpected("only IPv4 servers can be forwarded to");
-  auto listener = Socket::bind(SocketAddress::ipv4(127, 0, 0, 1, settings.listen_port));
+  auto listener = open_socket(SocketAddress::ipv4(127, 0, 0, 1, settings.listen_port));
   if (!listener) {
     return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(settings.listen_port) +
                            ": " + listener.error().text());
@@ -112,7 +112,7 @@ Proxy::Client* Proxy::client_for(std::uint64_t key, const SocketAddress& address
     return &found->second;
   }
   if (clients_.size() >= settings_.max_clients) return nullptr;
-  auto upstream = Socket::bind(upstream_local(settings_.forward));
+  auto upstream = open_socket(upstream_local(settings_.forward));
   if (!upstream) return nullptr;
   poll_set_stale_ = true;
   auto& client =
@@ -173,10 +173,10 @@ void Proxy::close_idle(Duration now) {
 }
 
 void Proxy::rebuild_poll_set() {
-  poll_set_.assign(1, pollfd{listener_.fd(), POLLIN, 0});
+  poll_set_.assign(1, pollfd{listener_.native_handle(), POLLIN, 0});
   poll_keys_.assign(1, 0);
   for (const auto& [key, client] : clients_) {
-    poll_set_.push_back(pollfd{client.upstream.fd(), POLLIN, 0});
+    poll_set_.push_back(pollfd{client.upstream.native_handle(), POLLIN, 0});
     poll_keys_.push_back(key);
   }
   poll_set_stale_ = false;

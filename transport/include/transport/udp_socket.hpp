@@ -62,6 +62,8 @@ class UdpSocket final : public DatagramSocket {
   ~UdpSocket() override;
 
   std::expected<SocketAddress, SocketError> local_address() const;
+  // The descriptor, for programs that wait on several sockets at once with poll().
+  int native_handle() const { return fd_; }
 
   std::expected<void, SocketError> set_non_blocking() override;
   std::expected<void, SocketError> send_to(std::span<const std::uint8_t> datagram,
