@@ -38,7 +38,10 @@ constexpr int frames_between_air_swings = 45;
 // A walk to a door that gets stuck wanders this long before trying again.
 constexpr double door_pause_seconds = 3.0;
 constexpr std::int32_t door_tile = 6;
-// One-off actions, at these shares of the session.
+// A potion is drunk when health falls to this share, at most once in the wait between them.
+constexpr double hurt_share = 0.6;
+constexpr double potion_wait_seconds = 5.0;
+// One-off actions, at these shares of the session (the potion only if none was drunk before).
 constexpr double potion_at = 0.3;
 constexpr double dash_at = 0.5;
 constexpr double ability_at = 0.6;
@@ -246,10 +249,16 @@ class ScriptedSession {
       said_hello_ = true;
       pending_.push_back("you say: hello from " + name_);
     }
-    if (!potion_tried_ && t >= options_.seconds * potion_at) {
-      potion_tried_ = true;
-      potion_asked_ = client_.flag("drink_potion", {-1});
-      pending_.push_back(potion_asked_ ? "you drink a potion" : "no potion to drink");
+    const auto hp = static_cast<double>(integer_at(world.local, "hp"));
+    const auto max_hp = static_cast<double>(integer_at(world.local, "max_hp"));
+    const bool hurt = hp > 0 && hp <= max_hp * hurt_share;
+    const bool due = hurt ? !last_potion_ || t - *last_potion_ >= potion_wait_seconds
+                          : !last_potion_ && t >= options_.seconds * potion_at;
+    if (due) {
+      last_potion_ = t;
+      const bool asked = client_.flag("drink_potion", {-1});
+      potions_ += asked ? 1 : 0;
+      pending_.push_back(asked ? "you drink a potion" : "no potion to drink");
     }
     if (!dashed_ && t >= options_.seconds * dash_at) {
       dashed_ = dash_now_ = true;
@@ -316,8 +325,8 @@ class ScriptedSession {
     out_ << "screens " << screens_ << ", swings " << swings_ << ", events " << counts_.events
          << ", notices " << counts_.notices << ", chat lines " << counts_.chat << ", invitations "
          << counts_.invites << '\n';
-    out_ << "zones " << zones_seen_ << ", potion " << (potion_asked_ ? "asked for" : "none")
-         << ", chests opened " << opened_.size() << ", NPCs talked to " << talked_.size() << '\n';
+    out_ << "zones " << zones_seen_ << ", potions " << potions_ << ", chests opened "
+         << opened_.size() << ", NPCs talked to " << talked_.size() << '\n';
     out_ << (lost_ ? "result: lost the connection" : "result: played") << '\n';
   }
 
@@ -347,8 +356,8 @@ class ScriptedSession {
   std::optional<engine::Vector2> stuck_check_pos_;
   double stuck_check_time_ = 0.0;
   bool said_hello_ = false;
-  bool potion_tried_ = false;
-  bool potion_asked_ = false;
+  std::optional<double> last_potion_;
+  int potions_ = 0;
   bool dashed_ = false;
   bool dash_now_ = false;
   bool ability_used_ = false;
