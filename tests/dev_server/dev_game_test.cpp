@@ -273,4 +273,35 @@ TEST_F(DevGameTest, ADoorAboveThePlayersLevelSaysSoOnceAndKeepsThePlayer) {
   EXPECT_EQ(messages_of<server::Notice>(game.take_outgoing(), 0).size(), 1u);
 }
 
+TEST_F(DevGameTest, ARecallTakesThePlayerToTownUnlessTheyMove) {
+  game.join(0, user_data("Alice"));
+  (void)game.take_outgoing();
+  game.receive(0, shared::client::Recall{true});
+  EXPECT_EQ(messages_of<server::Notice>(game.take_outgoing(), 0),
+            std::vector<server::Notice>{{dev_server::in_town_text}});
+
+  auto& alice = *game.player(0);
+  alice.zone = 1;
+  alice.state.pos = shared::tile_centre(40, 16);
+  game.zone(1).monsters.clear();
+  game.receive(0, shared::client::Recall{true});
+  game.receive(0, inputs_of({walk(1, 1)}));
+  game.tick();
+  EXPECT_EQ(alice.state.recall, 0);
+
+  game.receive(0, shared::client::Recall{true});
+  for (std::uint32_t t = 0; t < dev_server::recall_steps; ++t) game.tick();
+  EXPECT_EQ(alice.zone, 0u);
+  EXPECT_EQ(alice.state.pos, game.start_point());
+}
+
+TEST_F(DevGameTest, TheRecordOfRequestsIsBounded) {
+  game.join(0, user_data("Alice"));
+  for (std::size_t i = 0; i < dev_server::max_recorded_requests + 10; ++i) {
+    game.receive(0, shared::client::SetPvp{i % 2 == 0});
+  }
+  EXPECT_LE(game.requests().size(), dev_server::max_recorded_requests);
+  EXPECT_EQ(game.requests().back().message, shared::ClientMessage(shared::client::SetPvp{false}));
+}
+
 }  // namespace

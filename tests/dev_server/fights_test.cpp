@@ -216,4 +216,27 @@ TEST_F(FightTest, ABeatenBossIsRememberedAndCountsDownToItsReturn) {
   EXPECT_EQ(countdowns[0].ticks_left, dev_server::behaviour(MonsterKind::Troll).respawn - 1);
 }
 
+TEST_F(FightTest, AFallLeavesSomeGoldWhereItHappenedUntilThePlayerComesBack) {
+  only(MonsterKind::Slime);
+  alice().state.hp = 1;
+  alice().sheet.gold = 100;
+  const auto where = alice().state.pos;
+  run(30);
+  ASSERT_FALSE(alice().alive());
+  EXPECT_EQ(alice().sheet.gold, 90u);
+  auto out = run(dev_server::respawn_steps);
+  const auto pile = messages_of<server::Snapshot>(out, 0).back().snapshot.death_pile;
+  EXPECT_EQ(pile, std::make_pair(greenfields, where));
+
+  game.zone(greenfields).monsters.clear();
+  put(0, where);
+  game.receive(0, inputs_of({walk(++seq, 0)}));
+  out = run(1);
+  EXPECT_EQ(alice().sheet.gold, 100u);
+  EXPECT_EQ(events_of_kind<shared::event::PickedUp>(events_of(out, 0)),
+            (std::vector<shared::event::PickedUp>{
+                {shared::target::Player{1}, shared::ItemKind::Coins, 10, where}}));
+  EXPECT_FALSE(only_snapshot(out, 0).death_pile);
+}
+
 }  // namespace

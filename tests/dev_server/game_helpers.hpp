@@ -80,4 +80,64 @@ std::vector<E> events_of_kind(const std::vector<shared::GameEvent>& events) {
   return found;
 }
 
+inline std::vector<std::string> notices_of(const std::vector<Outgoing>& out, std::size_t slot) {
+  std::vector<std::string> texts;
+  for (const auto& n : messages_of<server::Notice>(out, slot)) texts.push_back(n.text);
+  return texts;
+}
+
+// A game with Alice logged in on slot 0, and the means to ask and to watch.
+struct Session : ::testing::Test {
+  DevGame game{zones()};
+  std::uint32_t seq = 0;
+
+  void SetUp() override {
+    game.join(0, user_data("Alice"));
+    (void)game.take_outgoing();
+  }
+
+  dev_server::Player& alice() { return *game.player(0); }
+
+  std::size_t join(std::size_t slot, const std::string& name) {
+    game.join(slot, user_data(name));
+    (void)game.take_outgoing();
+    return slot;
+  }
+
+  // A request from a slot and what the game said straight away.
+  std::vector<Outgoing> ask(const shared::ClientMessage& message, std::size_t slot = 0) {
+    game.receive(slot, message);
+    return game.take_outgoing();
+  }
+  // The notices one request brought, none when it was carried out.
+  std::vector<std::string> refusal(const shared::ClientMessage& message, std::size_t slot = 0) {
+    return notices_of(ask(message, slot), slot);
+  }
+
+  std::vector<Outgoing> run(int ticks) {
+    std::vector<Outgoing> out;
+    for (int i = 0; i < ticks; ++i) {
+      game.tick();
+      for (auto& o : game.take_outgoing()) out.push_back(std::move(o));
+    }
+    return out;
+  }
+  // One idle input and a tick, so that the game looks where the player now stands.
+  std::vector<Outgoing> stand(std::size_t slot = 0) {
+    game.receive(slot, inputs_of({walk(++seq, 0)}));
+    return run(1);
+  }
+
+  void put(std::uint8_t zone, shared::Vec2 pos, std::size_t slot = 0) {
+    auto& p = *game.player(slot);
+    p.zone = zone;
+    p.state.pos = pos;
+  }
+  // Beside the town's shopkeeper.
+  void at_shop() { put(0, zones()[0].shopkeepers.front()); }
+  void fill_bag(shared::ItemKind kind) {
+    for (auto& slot : alice().sheet.bag.slots) slot = shared::ItemStack{kind, 1};
+  }
+};
+
 }  // namespace dev_server_test

@@ -38,7 +38,18 @@ void swing(const Player& player, ZoneState& zone, Random& random, std::vector<Ki
   }
 }
 
-void fire(const Player& player, ZoneState& zone, Random& random) {
+void load_arrow(Player& player, Shot& shot) {
+  if (player.state.cls != shared::Class::Archer || !player.arrows) return;
+  if (player.sheet.bag.count(*player.arrows) == 0) return;
+  player.sheet.bag.remove(*player.arrows, 1);
+  player.sheet_changed = true;
+  const auto& arrow = player.arrows->stats();
+  shot.damage = shot.damage * (100 + arrow.stat) / 100;
+  shot.slows = static_cast<std::uint16_t>(std::max<std::int16_t>(arrow.slow, 0));
+  shot.bursts = arrow.burst;
+}
+
+void fire(Player& player, ZoneState& zone, Random& random) {
   Shot shot;
   shot.kind = shot_kind(player.state.cls);
   shot.owner = player.id;
@@ -46,7 +57,18 @@ void fire(const Player& player, ZoneState& zone, Random& random) {
   shot.dir = shared::aim_direction(player.state.aim);
   shot.range_left = shot_range(player.state.cls);
   shot.damage = roll_damage(player, random);
+  load_arrow(player, shot);
   zone.add_shot(std::move(shot));
+}
+
+void burst(const Shot& shot, ZoneState& zone, const Monster& struck, std::vector<Kill>& kills) {
+  zone.add_event(shared::event::Exploded{shot.pos, burst_radius});
+  for (auto& monster : zone.monsters) {
+    if (monster.alive() && monster.id != struck.id &&
+        distance(monster.pos, shot.pos) < burst_radius + monster.kind.size()) {
+      hurt_monster(zone, monster, shot.damage / 2, shot.owner, kills);
+    }
+  }
 }
 
 // The first living monster the shot touches that it has not already gone through.
@@ -69,6 +91,7 @@ bool step_shot(Shot& shot, ZoneState& zone, const shared::Map& map, std::vector<
   if (auto* monster = struck_monster(zone, shot)) {
     if (shot.slows > 0) monster->slowed = std::max(monster->slowed, shot.slows);
     hurt_monster(zone, *monster, shot.damage, shot.owner, kills);
+    if (shot.bursts) burst(shot, zone, *monster, kills);
     if (!shot.pierces) return true;
     if (shot.struck.size() < max_monsters_per_zone) shot.struck.push_back(monster->id);
   }
@@ -117,7 +140,7 @@ void hurt_monster(ZoneState& zone, Monster& monster, std::int32_t amount, std::u
   kills.push_back({by, monster.kind, monster.pos});
 }
 
-void attack(const Player& player, ZoneState& zone, Random& random, std::vector<Kill>& kills) {
+void attack(Player& player, ZoneState& zone, Random& random, std::vector<Kill>& kills) {
   if (is_melee(player.state.cls)) return swing(player, zone, random, kills);
   fire(player, zone, random);
 }

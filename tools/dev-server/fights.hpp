@@ -17,6 +17,8 @@ inline constexpr float shot_speed = 12.0f;
 // How far the basic shots of the ranged classes fly.
 inline constexpr float long_shot_range = 224.0f;   // Archer and Wizard
 inline constexpr float short_shot_range = 144.0f;  // Cleric and Bard
+// A bursting arrow hurts everything this close to where it strikes, by half its damage.
+inline constexpr float burst_radius = 40.0f;
 
 // A monster that a player's blow brought down.
 struct Kill {
@@ -33,8 +35,9 @@ void hurt_monster(ZoneState& zone, Monster& monster, std::int32_t amount, std::u
                   std::vector<Kill>& kills);
 
 // The basic attack that the movement step has just started: a swing for the melee classes,
-// a shot for the others.
-void attack(const Player& player, ZoneState& zone, Random& random, std::vector<Kill>& kills);
+// a shot for the others. An archer's shot uses up one of the chosen arrows while the bag holds
+// them, and carries their damage, slow and burst.
+void attack(Player& player, ZoneState& zone, Random& random, std::vector<Kill>& kills);
 
 // Moves every shot one step; a shot ends on a wall, at the end of its range, or in a monster.
 void step_shots(ZoneState& zone, const shared::Map& map, std::vector<Kill>& kills);

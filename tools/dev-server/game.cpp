@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "geometry.hpp"
+#include "loot.hpp"
+#include "quest_log.hpp"
 #include "shared/zones.hpp"
 
 namespace dev_server {
@@ -84,6 +87,7 @@ void DevGame::admit(std::size_t slot, std::string name, const login::Key& key, b
   send(slot, server::Welcome{id});
   send_roster();
   send(slot, server::Character{sheet});
+  if (const auto* members = groups_.group_of(id)) send(slot, server::Group{*members});
 }
 
 Player DevGame::new_player(std::string name, const login::Key& key, bool girl) {
@@ -112,6 +116,7 @@ void DevGame::leave(std::size_t slot) {
   if (found == players_.end()) return;
   log("left: " + found->second.name + " (player " + std::to_string(found->second.id) +
       ") on slot " + std::to_string(slot));
+  leave_group(found->second);
   players_.erase(found);
   send_roster();
 }
@@ -119,11 +124,17 @@ void DevGame::leave(std::size_t slot) {
 void DevGame::receive(std::size_t slot, const shared::ClientMessage& message) {
   const auto found = players_.find(slot);
   if (found == players_.end()) return;
-  if (const auto* inputs = std::get_if<shared::client::Inputs>(&message)) {
-    queue_inputs(found->second, inputs->inputs);
-  } else {
-    requests_.push_back({slot, message});
+  record(slot, message);
+  std::visit([&](const auto& m) { handle(found->second, m); }, message);
+  flush_sheets();
+}
+
+void DevGame::record(std::size_t slot, const shared::ClientMessage& message) {
+  if (std::holds_alternative<shared::client::Inputs>(message)) return;
+  if (requests_.size() >= max_recorded_requests) {
+    requests_.erase(requests_.begin(), requests_.begin() + max_recorded_requests / 2);
   }
+  requests_.push_back({slot, message});
 }
 
 // Each input travels in up to four messages; the sequence number keeps it to one use.
@@ -137,7 +148,11 @@ void DevGame::queue_inputs(Player& player, const std::vector<shared::Input>& inp
 
 void DevGame::tick() {
   ++tick_;
-  for (auto& [slot, player] : players_) apply_inputs(player);
+  for (auto& [slot, player] : players_) {
+    apply_inputs(player);
+    pick_up(player);
+    check_goals(player);
+  }
   for (std::uint8_t z = 0; z < zone_states_.size(); ++z) step_zone(z);
   for (auto& [slot, player] : players_) step_timers(player);
   send_events();
@@ -158,11 +173,12 @@ void DevGame::apply_inputs(Player& player) {
 
 // The map is looked up for every input, since a door may take the player elsewhere between two.
 void DevGame::apply_input(Player& player, const shared::Input& input) {
-  const auto& map = zones_[player.zone];
+  const auto zone = player.zone;
+  const auto& map = zones_[zone];
   const bool swung = shared::step_player(player.state, input, map);
   if (swung && !map.safe) {
-    attack(player, zone_states_[player.zone], random_, kills_);
-    settle(kills_);
+    attack(player, zone_states_[zone], random_, kills_);
+    settle(zone, kills_);
   }
   follow_door(player);
 }
@@ -186,21 +202,31 @@ void DevGame::step_zone(std::uint8_t number) {
     }
   }
   step_shots(zone, zones_[number], kills_);
-  settle(kills_);
+  settle(number, kills_);
+  zone.expire_items(tick_);
 }
 
 void DevGame::land(std::uint8_t zone, const Landed& landed) {
   for (auto& [slot, player] : players_) {
     const auto pos = player.state.pos;
-    if (player.zone == zone && landed.shape.hits(pos.x, pos.y, shared::player_half_size)) {
-      hurt_player(player, landed.damage, zone_states_[zone], tick_);
+    if (player.zone != zone || !landed.shape.hits(pos.x, pos.y, shared::player_half_size)) {
+      continue;
     }
+    const bool was_alive = player.alive();
+    hurt_player(player, landed.damage, zone_states_[zone], tick_);
+    if (was_alive && !player.alive()) fall(player);
   }
 }
 
-void DevGame::settle(std::vector<Kill>& kills) {
+// The loot lies where the monster fell; the killer and the group members in the zone share the
+// experience and the quest credit.
+void DevGame::settle(std::uint8_t zone, std::vector<Kill>& kills) {
   for (const auto& kill : kills) {
-    if (auto* killer = player_with_id(kill.player)) reward_kill(*killer, kill);
+    zone_states_[zone].scatter(monster_drops(kill.kind, random_), kill.pos, tick_);
+    for (auto& [slot, player] : players_) {
+      const bool shares = player.id == kill.player || groups_.together(player.id, kill.player);
+      if (shares && player.zone == zone) reward_kill(player, kill);
+    }
   }
   kills.clear();
 }
@@ -212,7 +238,62 @@ void DevGame::reward_kill(Player& player, const Kill& kill) {
     player.sheet.beaten_bosses.push_back(kill.kind);
     player.sheet_changed = true;
   }
+  if (quest_log::credit_kill(player.sheet, kill.kind)) player.sheet_changed = true;
   if (gain_xp(player, behaviour(kill.kind).xp, zone)) send_roster();
+}
+
+void DevGame::fall(Player& player) {
+  player.state.recall = 0;
+  const auto lost = player.sheet.gold / 100 * death_pile_percent;
+  if (lost == 0) return;
+  player.sheet.gold -= lost;
+  player.sheet_changed = true;
+  player.death_pile = DeathPile{player.zone, player.state.pos, lost};
+}
+
+void DevGame::pick_up(Player& player) {
+  if (!player.alive()) return;
+  auto& zone = zone_states_[player.zone];
+  const auto pos = player.state.pos;
+  const auto picked = [&](shared::ItemStack stack, shared::Vec2 at) {
+    zone.add_event(shared::event::PickedUp{player.as_target(), stack.kind, stack.count, at});
+    player.sheet_changed = true;
+  };
+  if (auto& pile = player.death_pile;
+      pile && pile->zone == player.zone && distance(pile->pos, pos) <= pickup_range) {
+    player.sheet.add_gold(pile->gold);
+    picked({shared::ItemKind::Coins, static_cast<std::uint16_t>(std::min(pile->gold, 65535u))},
+           pile->pos);
+    pile.reset();
+  }
+  std::erase_if(zone.ground_items, [&](GroundItem& item) {
+    const bool near = distance(item.pos, pos) <= pickup_range;
+    if (item.dropped_by == player.id) {
+      if (!near) item.dropped_by = 0;
+      return false;
+    }
+    if (!near) return false;
+    auto& stack = item.stack;
+    if (stack.kind == shared::ItemKind::Coins) {
+      player.sheet.add_gold(stack.count);
+      picked(stack, item.pos);
+      return true;
+    }
+    const auto left = player.sheet.bag.add(stack.kind, stack.count);
+    if (left < stack.count)
+      picked({stack.kind, static_cast<std::uint16_t>(stack.count - left)}, item.pos);
+    stack.count = left;
+    return left == 0;
+  });
+}
+
+void DevGame::check_goals(Player& player) {
+  const auto met = quest_log::mark_reached(player.sheet, zones_[player.zone], player.state.pos);
+  for (const auto n : met) {
+    const auto& quest = *shared::quests::by_id(n);
+    if (quest.goal == shared::Quest::Goal::Find) notice(player, fill(found_text, *quest.place));
+  }
+  if (!met.empty()) player.sheet_changed = true;
 }
 
 // Server-owned timers: the wait of a fallen player, the spells that wear off, a recall.
@@ -231,6 +312,14 @@ void DevGame::step_timers(Player& player) {
   }
   for (auto* timer : {&s.guard, &s.courage, &s.rage}) {
     if (*timer > 0) --*timer;
+  }
+  if (tick_ % ticks_per_second == 0 && player.chat_allowance < chat_burst) ++player.chat_allowance;
+  if (s.recall > 0) {
+    if (s.pos != player.recall_from) {
+      s.recall = 0;
+    } else if (--s.recall == 0) {
+      move_to_zone(player, start_zone, start_point_);
+    }
   }
   if (s.shield_time > 0 && --s.shield_time == 0) s.shield = 0;
   if (s.stone_time > 0 && --s.stone_time == 0) s.stone = 0;
@@ -319,7 +408,24 @@ void DevGame::send_snapshots() {
   for (const auto& [slot, player] : players_) {
     auto snapshot = by_zone.at(player.zone);
     snapshot.ack = player.last_applied;
+    see_as(player, snapshot);
     send(slot, server::Snapshot{std::move(snapshot)});
+  }
+}
+
+// What differs between the players of a zone: the chests open to each and their own pile.
+void DevGame::see_as(const Player& player, shared::Snapshot& snapshot) const {
+  const auto& chests = zone_states_[player.zone].chests;
+  const bool too_low = player.sheet.level < zones_[player.zone].min_level;
+  for (std::size_t i = 0; i < chests.size() && i < snapshot.chests.size(); ++i) {
+    if (too_low) {
+      snapshot.chests[i].state = shared::ChestState::NotForYou;
+    } else if (chests[i].opened_by(player.id, tick_)) {
+      snapshot.chests[i].state = shared::ChestState::Opened;
+    }
+  }
+  if (player.death_pile) {
+    snapshot.death_pile = std::make_pair(player.death_pile->zone, player.death_pile->pos);
   }
 }
 
@@ -341,6 +447,12 @@ shared::Snapshot DevGame::zone_snapshot(std::uint8_t number) const {
   }
   for (const auto& shot : zone.shots) {
     snapshot.shots.push_back({shot.id, shot.kind, shot.pos, shot.dir});
+  }
+  for (const auto& item : zone.ground_items) {
+    snapshot.ground_items.push_back({item.id, item.stack.kind, item.stack.count, item.pos});
+  }
+  for (const auto& chest : zone.chests) {
+    snapshot.chests.push_back({chest.id, chest.pos, shared::ChestState::ForYou});
   }
   return snapshot;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "shared/map.hpp"
 #include "shared/movement.hpp"
 #include "shared/wire.hpp"
+#include "social.hpp"
 #include "texts.hpp"
 #include "zone.hpp"
 
@@ -30,6 +32,14 @@ inline constexpr std::uint32_t rejected_linger_ticks = 2 * ticks_per_second;
 // Health comes back once a second, after this long without being hurt.
 inline constexpr std::uint32_t regen_delay_ticks = 5 * ticks_per_second;
 inline constexpr std::uint32_t default_seed = 12;
+// The record of requests keeps this many; past it, the older half goes.
+inline constexpr std::size_t max_recorded_requests = 1 << 16;
+// Walking this close to loot picks it up.
+inline constexpr float pickup_range = 20.0f;
+inline constexpr float chest_range = 48.0f;
+// A potion's wait before the next, and a recall's channel, in steps.
+inline constexpr std::uint16_t potion_wait_steps = 90;
+inline constexpr std::uint16_t recall_steps = 90;
 // A message for the client in one slot.
 struct Outgoing {
   std::size_t slot = 0;
@@ -70,6 +80,7 @@ class DevGame {
   Player* player(std::size_t slot);
   // Every request (anything but inputs) received from a logged-in player, in arrival order.
   const std::vector<Request>& requests() const { return requests_; }
+  const Groups& groups() const { return groups_; }
   std::uint32_t current_tick() const { return tick_; }
   std::size_t players_online() const { return players_.size(); }
   const std::vector<shared::Map>& zones() const { return zones_; }
@@ -89,15 +100,51 @@ class DevGame {
   void follow_door(Player& player);
   void step_zone(std::uint8_t number);
   void land(std::uint8_t zone, const Landed& landed);
-  void settle(std::vector<Kill>& kills);
+  void settle(std::uint8_t zone, std::vector<Kill>& kills);
   void reward_kill(Player& player, const Kill& kill);
   void step_timers(Player& player);
   void regenerate(Player& player);
   Player* player_with_id(std::uint64_t id);
+  void fall(Player& player);
+  void pick_up(Player& player);
+  void check_goals(Player& player);
   void send_events();
   void flush_sheets();
   shared::Snapshot zone_snapshot(std::uint8_t number) const;
+  void see_as(const Player& player, shared::Snapshot& snapshot) const;
   void move_to_zone(Player& player, std::uint8_t zone, shared::Vec2 pos);
+  void record(std::size_t slot, const shared::ClientMessage& message);
+  void handle(Player& player, const shared::client::Inputs& inputs);
+  void handle(Player& player, const shared::client::UseItem& request);
+  void handle(Player& player, const shared::client::DropItem& request);
+  void handle(Player& player, const shared::client::Unequip& request);
+  void handle(Player& player, const shared::client::Buy& request);
+  void handle(Player& player, const shared::client::Sell& request);
+  void handle(Player& player, const shared::client::SetLook& request);
+  void handle(Player& player, const shared::client::MoveItem& request);
+  void handle(Player& player, const shared::client::SetPvp& request);
+  void handle(Player& player, const shared::client::SetTalking& request);
+  void handle(Player& player, const shared::client::InviteToGroup& request);
+  void handle(Player& player, const shared::client::AnswerInvite& request);
+  void handle(Player& player, const shared::client::LeaveGroup& request);
+  void handle(Player& player, const shared::client::OpenChest& request);
+  void handle(Player& player, const shared::client::AcceptQuest& request);
+  void handle(Player& player, const shared::client::HandInQuest& request);
+  void handle(Player& player, const shared::client::AbandonQuest& request);
+  void handle(Player& player, const shared::client::ChooseClass& request);
+  void handle(Player& player, const shared::client::LearnSkill& request);
+  void handle(Player& player, const shared::client::ResetSkills& request);
+  void handle(Player& player, const shared::client::Craft& request);
+  void handle(Player& player, const shared::client::ChooseArrows& request);
+  void handle(Player& player, const shared::client::Chat& request);
+  void handle(Player& player, const shared::client::BuyBack& request);
+  void handle(Player& player, const shared::client::Recall& request);
+  void drink(Player& player, std::size_t slot);
+  // Sends the refusal as a notice, or marks the sheet as changed.
+  void answer(Player& player, const std::expected<void, std::string>& result);
+  bool at_shop(const Player& player);
+  void leave_group(Player& player);
+  void send_group(const std::vector<std::uint64_t>& members);
   void send_roster();
   void send_snapshots();
   void drop_lingering();
@@ -110,6 +157,7 @@ class DevGame {
   shared::Vec2 start_point_{};
   Random random_;
   std::vector<Kill> kills_;
+  Groups groups_;
   std::map<std::size_t, Player> players_;  // by slot
   // Refused clients and the ticks until they are dropped.
   std::map<std::size_t, std::uint32_t> rejected_;
