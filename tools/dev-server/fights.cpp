@@ -121,6 +121,8 @@ std::int32_t roll_damage(const Player& player, Random& random, std::uint32_t per
 void hurt_monster(ZoneState& zone, Monster& monster, std::int32_t amount, std::uint64_t by,
                   std::vector<Kill>& kills) {
   if (!monster.alive() || amount <= 0) return;
+  // A sleeper is caught off guard.
+  if (monster.asleep > 0) amount *= 2;
   monster.hp -= amount;
   monster.asleep = 0;
   add_fighter(monster, by);

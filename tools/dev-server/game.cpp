@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "ability_effects.hpp"
 #include "geometry.hpp"
 #include "loot.hpp"
 #include "quest_log.hpp"
@@ -175,12 +176,36 @@ void DevGame::apply_inputs(Player& player) {
 void DevGame::apply_input(Player& player, const shared::Input& input) {
   const auto zone = player.zone;
   const auto& map = zones_[zone];
+  const auto cooldowns = player.state.cooldowns;
   const bool swung = shared::step_player(player.state, input, map);
-  if (swung && !map.safe) {
-    attack(player, zone_states_[zone], random_, kills_);
+  if (!map.safe) {
+    if (swung) attack(player, zone_states_[zone], random_, kills_);
+    if (const auto ability = started_ability(player, cooldowns, input)) {
+      carry_out(*ability, player, allies_of(player), zone_states_[zone], map, random_, kills_);
+    }
     settle(zone, kills_);
   }
   follow_door(player);
+}
+
+// The movement step starts a slot's cooldown exactly when it lets the ability go off.
+std::optional<shared::Ability> DevGame::started_ability(
+    const Player& player, const std::array<std::uint16_t, 4>& cooldowns_before,
+    const shared::Input& input) const {
+  if (input.ability < 1 || input.ability > 4) return std::nullopt;
+  const std::size_t slot = input.ability - 1u;
+  if (cooldowns_before[slot] != 0 || player.state.cooldowns[slot] == 0) return std::nullopt;
+  return shared::ability_slots(player.state.cls, player.state.big_abilities)[slot];
+}
+
+std::vector<Player*> DevGame::allies_of(Player& player) {
+  std::vector<Player*> allies{&player};
+  for (auto& [slot, other] : players_) {
+    if (&other != &player && other.zone == player.zone && groups_.together(other.id, player.id)) {
+      allies.push_back(&other);
+    }
+  }
+  return allies;
 }
 
 void DevGame::step_zone(std::uint8_t number) {

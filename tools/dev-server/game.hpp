@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -97,6 +98,10 @@ class DevGame {
   void queue_inputs(Player& player, const std::vector<shared::Input>& inputs);
   void apply_inputs(Player& player);
   void apply_input(Player& player, const shared::Input& input);
+  std::optional<shared::Ability> started_ability(
+      const Player& player, const std::array<std::uint16_t, 4>& cooldowns_before,
+      const shared::Input& input) const;
+  std::vector<Player*> allies_of(Player& player);
   void follow_door(Player& player);
   void step_zone(std::uint8_t number);
   void land(std::uint8_t zone, const Landed& landed);

@@ -185,6 +185,7 @@ shared::MonsterView Monster::view() const {
   v.hp = static_cast<std::int16_t>(std::clamp<std::int32_t>(hp, 0, 32767));
   v.attacking = mode == Mode::WindUp;
   if (!warning_is_blast()) v.telegraph = warning;
+  v.dazed = dazed > 0;
   v.asleep = asleep > 0;
   v.slowed = slowed > 0;
   v.furious = kind.is_boss() && hp * 4 < static_cast<std::int32_t>(kind.max_hp());
@@ -197,6 +198,10 @@ std::optional<Landed> step_monster(Monster& monster, const shared::Map& map,
   if (monster.slowed > 0) --monster.slowed;
   if (monster.asleep > 0) {
     --monster.asleep;
+    return std::nullopt;
+  }
+  if (monster.dazed > 0) {
+    --monster.dazed;
     return std::nullopt;
   }
   if (monster.mode == Monster::Mode::WindUp) return run_wind_up(monster);

@@ -56,7 +56,8 @@ struct Monster {
   std::uint64_t target = 0;  // player id, 0 for none
   shared::Vec2 goal{};       // where a roam leads
   std::optional<shared::Telegraph> warning{};
-  std::uint16_t asleep = 0;
+  std::uint16_t asleep = 0;  // until the time runs out or something hits it
+  std::uint16_t dazed = 0;
   std::uint16_t slowed = 0;
   std::uint16_t respawn = 0;  // steps until a defeated monster returns
   std::vector<std::uint64_t> fighters{};
