@@ -183,10 +183,38 @@ Dictionary::~Dictionary() = default;
 
 bool Dictionary::has(const Variant& key) const { return find(key) != nullptr; }
 
+namespace {
+
+// FNV-1a: the keys are short names, where it beats a general-purpose string hash.
+std::size_t hash_text(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<std::size_t>(hash);
+}
+
+std::size_t hash_key(const Variant& key) {
+  const auto type = static_cast<std::size_t>(key.type());
+  if (const auto* text = key.get_if<String>()) return hash_text(text->utf8()) ^ type;
+  if (const auto* number = key.get_if<std::int64_t>()) {
+    return std::hash<std::int64_t>{}(*number) ^ type;
+  }
+  if (const auto* flag = key.get_if<bool>()) return std::hash<bool>{}(*flag) ^ type;
+  // Other keys are rare; their type alone narrows the search.
+  return type;
+}
+
+}  // namespace
+
+std::size_t Dictionary::position_of(const Variant& key, std::size_t hash) const {
+  for (std::size_t i = 0; i < key_hashes_.size(); ++i) {
+    if (key_hashes_[i] == hash && entries_[i].key == key) return i;
+  }
+  return entries_.size();
+}
+
 const Variant* Dictionary::find(const Variant& key) const {
-  const auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [&](const Entry& entry) { return entry.key == key; });
-  return it == entries_.end() ? nullptr : &it->value;
+  const auto at = position_of(key, hash_key(key));
+  return at == entries_.size() ? nullptr : &entries_[at].value;
 }
 
 Variant* Dictionary::find(const Variant& key) {
@@ -194,19 +222,29 @@ Variant* Dictionary::find(const Variant& key) {
 }
 
 void Dictionary::set(Variant key, Variant value) {
-  if (Variant* existing = find(key)) {
-    *existing = std::move(value);
+  const auto hash = hash_key(key);
+  const auto at = position_of(key, hash);
+  if (at != entries_.size()) {
+    entries_[at].value = std::move(value);
     return;
   }
-  entries_.push_back(Entry{std::move(key), std::move(value)});
+  // Most dictionaries the scripts get hold a handful of keys: start with room for them.
+  if (entries_.capacity() == 0) reserve(8);
+  entries_.emplace_back(std::move(key), std::move(value));
+  key_hashes_.push_back(hash);
 }
 
 bool Dictionary::erase(const Variant& key) {
-  const auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [&](const Entry& entry) { return entry.key == key; });
-  if (it == entries_.end()) return false;
-  entries_.erase(it);
+  const auto at = position_of(key, hash_key(key));
+  if (at == entries_.size()) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  key_hashes_.erase(key_hashes_.begin() + static_cast<std::ptrdiff_t>(at));
   return true;
+}
+
+void Dictionary::reserve(std::size_t entries) {
+  entries_.reserve(entries);
+  key_hashes_.reserve(entries);
 }
 
 bool operator==(const Dictionary& a, const Dictionary& b) { return a.entries_ == b.entries_; }

@@ -87,6 +87,7 @@ class Dictionary {
   // An existing key keeps its place; a new one goes to the end.
   void set(Variant key, Variant value);
   bool erase(const Variant& key);
+  void reserve(std::size_t entries);
 
   const std::vector<Entry>& entries() const { return entries_; }
   const_iterator begin() const;
@@ -96,7 +97,12 @@ class Dictionary {
   friend bool operator==(const Dictionary&, const Dictionary&);
 
  private:
+  std::size_t position_of(const Variant& key, std::size_t hash) const;
+
   std::vector<Entry> entries_;
+  // The hash of each entry's key, in the same order: a lookup compares whole keys only where
+  // the hashes agree, which keeps the views' many small dictionaries cheap to build.
+  std::vector<std::size_t> key_hashes_;
 };
 
 // Optionally typed: a typed array holds elements of one type only.
