@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_helpers.hpp"
+#include "shared/quests.hpp"
 
 namespace {
 
@@ -222,6 +223,7 @@ TEST_F(DevGameTest, AStepOntoADoorLeadsToItsDestination) {
       fresh.join(0, user_data("Alice"));
       auto& alice = *fresh.player(0);
       alice.sheet.level = 30;
+      alice.sheet.beaten_bosses = {shared::MonsterKind::Troll, shared::MonsterKind::BoneDragon};
       alice.zone = from;
       alice.state.pos = door_tile(zones()[from], exit.door);
       fresh.receive(0, inputs_of({walk(1, 0)}));
@@ -251,6 +253,28 @@ TEST_F(DevGameTest, OthersSeeTheTravellerLeaveTheirZone) {
   ASSERT_EQ(bob.players.size(), 1u);
   EXPECT_EQ(bob.players[0].first, 2u);
   EXPECT_EQ(messages_of<server::Roster>(out, 1).back().players.at(0).zone, 1u);
+}
+
+TEST_F(DevGameTest, AZoneBehindABossOpensOnceTheBossIsBeaten) {
+  game.join(0, user_data("Alice"));
+  auto& alice = *game.player(0);
+  alice.sheet.level = 30;
+  alice.zone = 3;
+  alice.state.pos = door_tile(zones()[3], 2);
+  (void)game.take_outgoing();
+  game.receive(0, inputs_of({walk(1, 0)}));
+  game.tick();
+  EXPECT_EQ(alice.zone, 3u);
+  EXPECT_EQ(messages_of<server::Notice>(game.take_outgoing(), 0),
+            std::vector<server::Notice>{{"Defeat the Cave Troll to enter Sunken Crypt."}});
+
+  // Handing in the troll quest counts as beating it.
+  alice.sheet.finished_quests = {*shared::quests::id_from_key("the_cave_troll")};
+  game.receive(0, inputs_of({walk(2, 0, 1), walk(3, 0, 1), walk(4, 0, 1), walk(5, 0, 1)}));
+  game.tick();
+  game.receive(0, inputs_of({walk(6, 0, -1), walk(7, 0, -1), walk(8, 0, -1), walk(9, 0, -1)}));
+  game.tick();
+  EXPECT_EQ(alice.zone, 4u);
 }
 
 TEST_F(DevGameTest, ADoorAboveThePlayersLevelSaysSoOnceAndKeepsThePlayer) {

@@ -402,6 +402,9 @@ void DevGame::follow_door(Player& player) {
   if (player.sheet.level < target.min_level) {
     return notice(player, fill(zone_level_text, target.min_level, target.name));
   }
+  if (target.after_boss && !shared::has_beaten(player.sheet, *target.after_boss)) {
+    return notice(player, fill(zone_boss_text, target.after_boss->name(), target.name));
+  }
   move_to_zone(player, static_cast<std::uint8_t>(to->zone), *arrival);
 }
 

@@ -11,6 +11,7 @@ inline constexpr char server_out_of_date_text[] = "This server runs an older ver
 inline constexpr char bad_login_text[] = "Bad login.";
 inline constexpr char name_taken_text[] = "That name is already online.";
 inline constexpr char zone_level_text[] = "You need to be level {} to enter {}.";
+inline constexpr char zone_boss_text[] = "Defeat the {} to enter {}.";
 
 // Items, the shop and the forge. The first and the bag's text are the shared rules' own words.
 inline constexpr char empty_slot_text[] = "That slot is empty.";
