@@ -280,15 +280,13 @@ void DevGame::pick_up(Player& player) {
   if (!player.alive()) return;
   auto& zone = zone_states_[player.zone];
   const auto pos = player.state.pos;
-  const auto picked = [&](shared::ItemStack stack, shared::Vec2 at) {
-    zone.add_event(shared::event::PickedUp{player.as_target(), stack.kind, stack.count, at});
-    player.sheet_changed = true;
-  };
   if (auto& pile = player.death_pile;
       pile && pile->zone == player.zone && distance(pile->pos, pos) <= pickup_range) {
     player.sheet.add_gold(pile->gold);
-    picked({shared::ItemKind::Coins, static_cast<std::uint16_t>(std::min(pile->gold, 65535u))},
-           pile->pos);
+    const auto shown = static_cast<std::uint16_t>(std::min(pile->gold, 65535u));
+    zone.add_event(
+        shared::event::PickedUp{player.as_target(), shared::ItemKind::Coins, shown, pile->pos});
+    player.sheet_changed = true;
     pile.reset();
   }
   std::erase_if(zone.ground_items, [&](GroundItem& item) {
@@ -297,19 +295,25 @@ void DevGame::pick_up(Player& player) {
       if (!near) item.dropped_by = 0;
       return false;
     }
-    if (!near) return false;
-    auto& stack = item.stack;
-    if (stack.kind == shared::ItemKind::Coins) {
-      player.sheet.add_gold(stack.count);
-      picked(stack, item.pos);
-      return true;
-    }
-    const auto left = player.sheet.bag.add(stack.kind, stack.count);
-    if (left < stack.count)
-      picked({stack.kind, static_cast<std::uint16_t>(stack.count - left)}, item.pos);
-    stack.count = left;
-    return left == 0;
+    return near && take_item(player, item, zone);
   });
+}
+
+// Gold goes to the purse; anything else into the bag as far as it fits. True when nothing is
+// left on the ground.
+bool DevGame::take_item(Player& player, GroundItem& item, ZoneState& zone) {
+  auto& stack = item.stack;
+  std::uint16_t taken = stack.count;
+  if (stack.kind == shared::ItemKind::Coins) {
+    player.sheet.add_gold(stack.count);
+  } else {
+    taken -= player.sheet.bag.add(stack.kind, stack.count);
+  }
+  if (taken == 0) return false;
+  zone.add_event(shared::event::PickedUp{player.as_target(), stack.kind, taken, item.pos});
+  player.sheet_changed = true;
+  stack.count = static_cast<std::uint16_t>(stack.count - taken);
+  return stack.count == 0;
 }
 
 void DevGame::check_goals(Player& player) {

@@ -112,6 +112,7 @@ class DevGame {
   Player* player_with_id(std::uint64_t id);
   void fall(Player& player);
   void pick_up(Player& player);
+  bool take_item(Player& player, GroundItem& item, ZoneState& zone);
   void check_goals(Player& player);
   void send_events();
   void flush_sheets();
