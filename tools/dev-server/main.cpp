@@ -1,6 +1,9 @@
 // dev-server: a small game server on loopback for running the client against.
 //
-//   dev-server [--port N]    listens on 127.0.0.1:N (default 40000) until interrupted
+//   dev-server [--port N] [--also-at IP:PORT]
+//
+// Listens on 127.0.0.1:N (default 40000) until interrupted. --also-at admits clients that dial
+// another address which leads here, such as a network simulator in front of the server.
 
 #include <atomic>
 #include <charconv>
@@ -36,10 +39,28 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
   return port;
 }
 
-std::optional<std::uint16_t> port_from_arguments(int argc, char** argv) {
-  if (argc == 1) return default_port;
-  if (argc == 3 && std::string_view(argv[1]) == "--port") return parse_port(argv[2]);
-  return std::nullopt;
+struct Options {
+  std::uint16_t port = default_port;
+  std::optional<transport::SocketAddress> also_at;
+};
+
+std::optional<Options> options_from_arguments(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 >= argc) return std::nullopt;
+    const std::string_view name = argv[i];
+    if (name == "--port") {
+      const auto port = parse_port(argv[i + 1]);
+      if (!port) return std::nullopt;
+      options.port = *port;
+    } else if (name == "--also-at") {
+      options.also_at = transport::SocketAddress::parse_ipv4(argv[i + 1]);
+      if (!options.also_at) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
 }
 
 void print_line(const std::string& line) {
@@ -51,17 +72,18 @@ void print_line(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto port = port_from_arguments(argc, argv);
-  if (!port) {
-    std::fprintf(stderr, "usage: dev-server [--port N]\n");
+  const auto options = options_from_arguments(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "usage: dev-server [--port N] [--also-at IP:PORT]\n");
     return 2;
   }
   install_stop_handlers();
-  auto server = dev_server::DevServer::start(*port, print_line);
+  auto server = dev_server::DevServer::start(options->port, print_line);
   if (!server) {
     std::fprintf(stderr, "dev-server: %s\n", server.error().c_str());
     return 1;
   }
+  if (options->also_at) server->peer().netcode().add_public_address(*options->also_at);
   print_line("listening on 127.0.0.1:" + std::to_string(server->port()));
   server->run(stop_requested);
   print_line("stopped");
