@@ -31,10 +31,10 @@ shared::Input keys(int dx, int dy) {
   return in;
 }
 
-// Walks back and forth diagonally in open ground, restarting before it nears a wall.
-void BM_StepOpenGround(benchmark::State& state) {
+// Steps diagonally from `at`, starting over every 60 steps.
+void step_diagonally_from(benchmark::State& state, shared::Vec2 at) {
   const auto map = field();
-  const shared::PlayerState start = player({200, 200});
+  const shared::PlayerState start = player(at);
   shared::PlayerState s = start;
   const shared::Input in = keys(1, 1);
   int steps = 0;
@@ -47,24 +47,13 @@ void BM_StepOpenGround(benchmark::State& state) {
     }
   }
 }
+
+// Open ground: 60 steps never come near a wall.
+void BM_StepOpenGround(benchmark::State& state) { step_diagonally_from(state, {200, 200}); }
 BENCHMARK(BM_StepOpenGround);
 
 // Pressed diagonally against the wall column: x is refused every step, y slides.
-void BM_StepSlidingAlongWall(benchmark::State& state) {
-  const auto map = field();
-  const shared::PlayerState start = player({630, 100});
-  shared::PlayerState s = start;
-  const shared::Input in = keys(1, 1);
-  int steps = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(shared::step_player(s, in, map));
-    benchmark::DoNotOptimize(s);
-    if (++steps == 60) {
-      s = start;
-      steps = 0;
-    }
-  }
-}
+void BM_StepSlidingAlongWall(benchmark::State& state) { step_diagonally_from(state, {630, 100}); }
 BENCHMARK(BM_StepSlidingAlongWall);
 
 // What reconciliation does: 120 remembered inputs replayed from the server's state.
