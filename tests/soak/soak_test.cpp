@@ -66,7 +66,7 @@ class Soak : public ::testing::Test {
     }
     proxy->service(0ns);
     const auto& s = node.state();
-    if (s.input_seq != 0) predicted_after[s.input_seq] = s.predicted_state;
+    if (s.input_seq != 0) predicted_after[s.input_seq] = {s.zone_version, s.predicted_state};
   }
 
   // The server's state of this player in the newest snapshot, when the node predicted the
@@ -79,9 +79,11 @@ class Soak : public ::testing::Test {
     last_checked_tick = newest.tick;
     const auto predicted = predicted_after.find(newest.ack);
     if (predicted == predicted_after.end()) return;
+    // A zone change moves the player by the server's hand; predictions start over after it.
+    if (predicted->second.first != s.zone_version) return;
     for (const auto& [id, state] : newest.players) {
       if (id != *s.my_id) continue;
-      EXPECT_EQ(state, predicted->second) << "input " << newest.ack;
+      EXPECT_EQ(state, predicted->second.second) << "input " << newest.ack;
       ++agreements;
     }
   }
@@ -102,7 +104,8 @@ class Soak : public ::testing::Test {
   std::unique_ptr<netsim::Proxy> proxy;
   std::chrono::nanoseconds elapsed{0};
   std::chrono::nanoseconds next_server_tick{0};
-  std::map<std::uint32_t, shared::PlayerState> predicted_after;
+  // By input: the zone version when it was predicted, and the state it led to.
+  std::map<std::uint32_t, std::pair<std::uint64_t, shared::PlayerState>> predicted_after;
   std::uint32_t last_checked_tick = 0;
   int agreements = 0;
   int said = 0;
