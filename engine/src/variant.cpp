@@ -206,8 +206,8 @@ std::size_t hash_key(const Variant& key) {
 }  // namespace
 
 std::size_t Dictionary::position_of(const Variant& key, std::size_t hash) const {
-  for (std::size_t i = 0; i < key_hashes_.size(); ++i) {
-    if (key_hashes_[i] == hash && entries_[i].key == key) return i;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].key_hash == hash && entries_[i].key == key) return i;
   }
   return entries_.size();
 }
@@ -230,22 +230,17 @@ void Dictionary::set(Variant key, Variant value) {
   }
   // Most dictionaries the scripts get hold a handful of keys: start with room for them.
   if (entries_.capacity() == 0) reserve(8);
-  entries_.emplace_back(std::move(key), std::move(value));
-  key_hashes_.push_back(hash);
+  entries_.emplace_back(std::move(key), std::move(value), hash);
 }
 
 bool Dictionary::erase(const Variant& key) {
   const auto at = position_of(key, hash_key(key));
   if (at == entries_.size()) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-  key_hashes_.erase(key_hashes_.begin() + static_cast<std::ptrdiff_t>(at));
   return true;
 }
 
-void Dictionary::reserve(std::size_t entries) {
-  entries_.reserve(entries);
-  key_hashes_.reserve(entries);
-}
+void Dictionary::reserve(std::size_t entries) { entries_.reserve(entries); }
 
 bool operator==(const Dictionary& a, const Dictionary& b) { return a.entries_ == b.entries_; }
 

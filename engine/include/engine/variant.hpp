@@ -100,9 +100,6 @@ class Dictionary {
   std::size_t position_of(const Variant& key, std::size_t hash) const;
 
   std::vector<Entry> entries_;
-  // The hash of each entry's key, in the same order: a lookup compares whole keys only where
-  // the hashes agree, which keeps the views' many small dictionaries cheap to build.
-  std::vector<std::size_t> key_hashes_;
 };
 
 // Optionally typed: a typed array holds elements of one type only.
@@ -185,6 +182,9 @@ class Variant {
 struct Dictionary::Entry {
   Variant key;
   Variant value;
+  // The key's hash: a lookup compares whole keys only where the hashes agree, which keeps the
+  // views' many small dictionaries cheap to build. Equal keys have equal hashes.
+  std::size_t key_hash = 0;
 
   friend bool operator==(const Entry&, const Entry&) = default;
 };
