@@ -23,7 +23,7 @@ TEST(ChannelVarint, WritesTheShortestFormAndReadsEveryForm) {
     std::uint64_t value;
     Bytes shortest;
   };
-  // The first four are the worked examples of QUIC's specification.
+  // The first four are the worked examples of RFC 9000.
   const Case cases[] = {
       {151288809941952652, {0xc2, 0x19, 0x7c, 0x5e, 0xff, 0x14, 0xe8, 0x8c}},
       {494878333, {0x9d, 0x7f, 0x3e, 0x7d}},
