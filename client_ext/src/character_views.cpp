@@ -211,6 +211,7 @@ Dictionary item_dict(ItemKind kind, std::int64_t count) {
   const shared::ItemStats& stats = kind.stats();
   const auto weight = kind.armor_weight();
   Dictionary d;
+  d.reserve(11);
   d.set("kind", static_cast<std::int64_t>(kind));
   d.set("name", stats.name);
   d.set("count", count);

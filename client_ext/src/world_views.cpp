@@ -198,6 +198,7 @@ Dictionary monster_dict(const shared::MonsterView& m, Vec2 pos) {
 
 Dictionary player_dict(const shared::PlayerState& p, Vec2 pos, float f) {
   Dictionary d;
+  d.reserve(24);  // room for the name some views add
   d.set("pos", vector2(pos));
   d.set("facing", static_cast<std::int64_t>(p.facing));
   d.set("hp", p.hp);
@@ -273,6 +274,7 @@ Dictionary other_players(const NetClientState& state) {
   if (!window) return players;
   const auto& older = window->older->players;
   const auto& newer = window->newer->players;
+  players.reserve(newer.size());
   for (std::size_t i = 0; i < newer.size(); ++i) {
     const auto& [id, player] = newer[i];
     if (state.my_id == id) continue;
@@ -414,6 +416,7 @@ Dictionary monsters(const NetClientState& state) {
   if (!window) return all;
   const auto& older = window->older->monsters;
   const auto& newer = window->newer->monsters;
+  all.reserve(newer.size());
   for (std::size_t i = 0; i < newer.size(); ++i) {
     const shared::MonsterView& m = newer[i];
     const Vec2 pos =
