@@ -125,8 +125,9 @@ TEST_F(HostSession, EventsWaitForTheRenderClock) {
     taken = call("take_events").get_if<engine::Array>()->size();
   }
   EXPECT_EQ(taken, 1u);
-  // The clock runs three ticks behind the newest snapshot, so the event shows after its tick.
-  EXPECT_GE(frames, 15);
+  // The event waits for the render clock, three ticks behind the newest snapshot; time the
+  // frames really take moves that clock on a little, so a slow machine sees it a few frames early.
+  EXPECT_GE(frames, 12);
   EXPECT_LE(frames, 25);
 }
 
