@@ -67,31 +67,6 @@ constexpr std::array<std::string_view, Ability::count> ability_names = {
 // A hostile count must not reserve more than this before its elements have been read.
 constexpr std::size_t max_reservation_bytes = std::size_t{1} << 20;
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-
-template <class T>
-struct IsArray : std::false_type {};
-template <class T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
-
-template <class T>
-struct IsPair : std::false_type {};
-template <class A, class B>
-struct IsPair<std::pair<A, B>> : std::true_type {};
-
-template <class T>
-struct IsVariant : std::false_type {};
-template <class... T>
-struct IsVariant<std::variant<T...>> : std::true_type {};
-
 // The wrapper classes of the rule modules: an inner enumeration and a variant count.
 template <class T>
 concept Enumeration = std::is_enum_v<typename T::Value> && requires {

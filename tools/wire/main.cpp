@@ -19,32 +19,15 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
+using shared::wire::IsArray;
+using shared::wire::IsOptional;
+using shared::wire::IsPair;
+using shared::wire::IsVariant;
+using shared::wire::IsVector;
 using shared::wire::Wrapped;
 
 template <class T>
 Json to_json(const T& value);
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct IsSequence : std::false_type {};
-template <class T>
-struct IsSequence<std::vector<T>> : std::true_type {};
-template <class T, std::size_t N>
-struct IsSequence<std::array<T, N>> : std::true_type {};
-
-template <class T>
-struct IsPair : std::false_type {};
-template <class A, class B>
-struct IsPair<std::pair<A, B>> : std::true_type {};
-
-template <class T>
-struct IsVariant : std::false_type {};
-template <class... T>
-struct IsVariant<std::variant<T...>> : std::true_type {};
 
 // Collects a record's fields into an object, or the one value a variant wraps.
 struct FieldCollector {
@@ -90,7 +73,7 @@ Json to_json(const T& value) {
     return float_json(value);
   } else if constexpr (IsOptional<T>::value) {
     return value ? to_json(*value) : Json(nullptr);
-  } else if constexpr (IsSequence<T>::value) {
+  } else if constexpr ((IsVector<T>::value || IsArray<T>::value)) {
     Json out = Json::array();
     for (const auto& element : value) out.push_back(to_json(element));
     return out;

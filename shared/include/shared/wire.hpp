@@ -4,6 +4,7 @@
 // fields are listed once, in a `fields` function below; the encoder, the decoder and the text
 // form of the tools all walk that one list, so they cannot disagree about an order.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <expected>
@@ -594,6 +595,32 @@ std::string_view variant_name(ChatChannel value);
 std::string_view variant_name(ShotKind value);
 std::string_view variant_name(ChestState value);
 std::string_view variant_name(Ability value);
+
+// The container shapes a field can have, for code that walks the field lists.
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+struct IsArray : std::false_type {};
+template <class T, std::size_t N>
+struct IsArray<std::array<T, N>> : std::true_type {};
+
+template <class T>
+struct IsPair : std::false_type {};
+template <class A, class B>
+struct IsPair<std::pair<A, B>> : std::true_type {};
+
+template <class T>
+struct IsVariant : std::false_type {};
+template <class... T>
+struct IsVariant<std::variant<T...>> : std::true_type {};
 
 // A field list calls `v(name, field)` for each field in wire order; it also runs at compile
 // time to bound a record's size. A variant that wraps one value calls `v(wrapped, value)`
