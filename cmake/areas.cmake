@@ -14,7 +14,9 @@ endfunction()
 function(add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # The host's main connects the engine value types to the host's storage before any test runs,
+  # so tests can build and read engine values without loading an extension.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} engine_host_test_main GTest::gtest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include "client_ext/frame.hpp"
 #include "client_fixture.hpp"
+#include "engine/host_values.hpp"
 #include "testkit/allocation_watch.hpp"
 #include "testkit/sample_world.hpp"
 
@@ -58,4 +59,12 @@ BENCHMARK(BM_FrameWithBusySnapshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The node builds engine values, which live in the host's storage here.
+  engine::use_host_values();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

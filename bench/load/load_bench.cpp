@@ -8,6 +8,7 @@
 
 #include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
+#include "engine/host_values.hpp"
 #include "server.hpp"
 
 namespace {
@@ -87,4 +88,12 @@ BENCHMARK(BM_FiftyClientsForAMinute)->Arg(60)->Iterations(1)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The node builds engine values, which live in the host's storage here.
+  engine::use_host_values();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,6 +7,7 @@
 
 #include "client_ext/character_views.hpp"
 #include "client_ext/world_views.hpp"
+#include "engine/host_values.hpp"
 #include "shared/zones.hpp"
 #include "testkit/sample_world.hpp"
 
@@ -126,9 +127,9 @@ void register_views() {
       {"get_next_quest", with(views::next_quest)},
       {"get_skill_tree", with(views::skill_tree)},
       {"get_abilities", with(views::abilities)},
-      {"get_classes", with([](const NetClientState&) { return views::classes(); })},
+      {"get_classes", with(views::classes)},
       {"get_character", with(views::character)},
-      {"get_shop", with([](const NetClientState&) { return views::shop(); })},
+      {"get_shop", with(views::shop)},
       {"get_forge", with(views::forge)},
       {"get_ground_items", with(views::ground_items)},
   };
@@ -138,27 +139,18 @@ void register_views() {
 }
 
 // What the engine's dictionaries cost alone: 120 dictionaries by id with the monster view's 15
-// keys, plain numbers for values and nothing computed.
+// keys (made once, as the views make theirs), plain numbers for values and nothing computed.
 void BM_EngineDictionaryFloor(benchmark::State& bench) {
+  const client_ext::ViewKeys k;
   for (auto _ : bench) {
     engine::Dictionary all;
     for (int id = 0; id < 120; ++id) {
       engine::Dictionary d;
-      d.set("pos", 0);
-      d.set("facing", 0);
-      d.set("hp", 0);
-      d.set("max_hp", 0);
-      d.set("kind", 0);
-      d.set("name", 0);
-      d.set("size", 0);
-      d.set("attacking", 0);
-      d.set("dazed", 0);
-      d.set("asleep", 0);
-      d.set("slowed", 0);
-      d.set("furious", 0);
-      d.set("shielded", 0);
-      d.set("fighters", 0);
-      d.set("boss", 0);
+      for (const engine::Variant* key :
+           {&k.pos, &k.facing, &k.hp, &k.max_hp, &k.kind, &k.name, &k.size, &k.attacking, &k.dazed,
+            &k.asleep, &k.slowed, &k.furious, &k.shielded, &k.fighters, &k.boss}) {
+        d.set(*key, 0);
+      }
       all.set(id, std::move(d));
     }
     benchmark::DoNotOptimize(all);
@@ -169,6 +161,8 @@ BENCHMARK(BM_EngineDictionaryFloor)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The views build engine values, which live in the host's storage here.
+  engine::use_host_values();
   register_views();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -72,38 +72,40 @@ bool wears_or_holds(const CharacterSheet& sheet, ItemKind kind) {
   return sheet.bag.count(kind) > 0;
 }
 
-TypedArray<Dictionary> bag_dicts(const shared::Inventory& bag) {
+TypedArray<Dictionary> bag_dicts(const ViewKeys& k, const shared::Inventory& bag) {
   TypedArray<Dictionary> list;
   for (const auto& slot : bag.slots) {
-    list.push_back(slot ? item_dict(slot->kind, slot->count) : Dictionary());
+    list.push_back(slot ? item_dict(k, slot->kind, slot->count) : Dictionary());
   }
   return list;
 }
 
-TypedArray<Dictionary> sold_dicts(const std::vector<shared::ItemStack>& sold) {
+TypedArray<Dictionary> sold_dicts(const ViewKeys& k, const std::vector<shared::ItemStack>& sold) {
   TypedArray<Dictionary> list;
   for (const shared::ItemStack& stack : sold) {
-    Dictionary d = item_dict(stack.kind, stack.count);
-    d.set("price", std::int64_t{stack.count} * stack.kind.stats().value);
+    Dictionary d = item_dict(k, stack.kind, stack.count);
+    d.set(k.price, std::int64_t{stack.count} * stack.kind.stats().value);
     list.push_back(std::move(d));
   }
   return list;
 }
 
-Dictionary class_dict(Class cls) {
+Dictionary class_dict(const ViewKeys& k, Class cls) {
   Dictionary d;
-  d.set("key", cls.key());
-  d.set("name", cls.name());
-  d.set("role", cls.role());
-  d.set("toughness", cls.toughness());
-  d.set("description", cls.description());
-  d.set("branches", texts(cls.branches()));
+  d.set(k.key, cls.key());
+  d.set(k.name, cls.name());
+  d.set(k.role, cls.role());
+  d.set(k.toughness, cls.toughness());
+  d.set(k.description, cls.description());
+  d.set(k.branches, texts(cls.branches()));
   PackedStringArray abilities;
-  for (const Ability ability : cls.starting_abilities()) abilities.emplace_back(ability.name());
-  d.set("abilities", std::move(abilities));
-  d.set("weapons", "uses " + std::string(cls.weapon_type().plural()));
+  for (const Ability ability : cls.starting_abilities()) {
+    abilities.push_back(String(ability.name()));
+  }
+  d.set(k.abilities, std::move(abilities));
+  d.set(k.weapons, "uses " + std::string(cls.weapon_type().plural()));
   const auto weight = cls.armor_weight();
-  d.set("armor", weight ? weight->word() : std::string_view());
+  d.set(k.armor, weight ? weight->word() : std::string_view());
   return d;
 }
 
@@ -127,7 +129,7 @@ std::int64_t skill_icon(const shared::SkillEffect& effect) {
 }
 
 // `scratch` is a spare sheet for trying the skill, so that the stored one is never touched.
-Dictionary node_dict(const CharacterSheet& sheet, const shared::Node& node,
+Dictionary node_dict(const ViewKeys& k, const CharacterSheet& sheet, const shared::Node& node,
                      CharacterSheet& scratch) {
   const shared::Skill skill = node.skill;
   const shared::SkillStats stats = skill.stats();
@@ -140,39 +142,40 @@ Dictionary node_dict(const CharacterSheet& sheet, const shared::Node& node,
   if (big && big->second == skill) slot = 4;
 
   Dictionary d;
-  d.set("key", stats.key);
-  d.set("name", stats.name);
-  d.set("description", stats.description);
-  d.set("rank", rank);
-  d.set("max_rank", skill.max_rank());
-  d.set("kind", skill_kind(stats.effect));
-  d.set("col", node.col);
-  d.set("row", node.row);
+  d.set(k.key, stats.key);
+  d.set(k.name, stats.name);
+  d.set(k.description, stats.description);
+  d.set(k.rank, rank);
+  d.set(k.max_rank, skill.max_rank());
+  d.set(k.kind, skill_kind(stats.effect));
+  d.set(k.col, node.col);
+  d.set(k.row, node.row);
   PackedStringArray needs;
-  for (const shared::Skill need : node.needs()) needs.emplace_back(need.key());
-  d.set("needs", std::move(needs));
-  d.set("can_learn", learned.has_value());
-  d.set("why", learned ? std::string() : learned.error());
-  d.set("details", skill_details(sheet, stats.effect, rank));
-  d.set("icon", skill_icon(stats.effect));
-  d.set("slot", slot);
+  for (const shared::Skill need : node.needs()) needs.push_back(String(need.key()));
+  d.set(k.needs, std::move(needs));
+  d.set(k.can_learn, learned.has_value());
+  d.set(k.why, learned ? std::string() : learned.error());
+  d.set(k.details, skill_details(sheet, stats.effect, rank));
+  d.set(k.icon, skill_icon(stats.effect));
+  d.set(k.slot, slot);
   return d;
 }
 
 Dictionary ability_dict(Ability ability, std::size_t slot, const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   const shared::PlayerState& player = state.predicted_state;
   Dictionary d;
-  d.set("name", ability.name());
-  d.set("description", ability.description());
-  d.set("details", state.character ? joined_lines(ability.details(*state.character)) : "");
-  d.set("cooldown", seconds(player.cooldowns[slot]));
-  d.set("cooldown_total", seconds(shared::ability_cooldown(player, ability)));
-  d.set("icon", static_cast<std::int64_t>(ability));
+  d.set(k.name, ability.name());
+  d.set(k.description, ability.description());
+  d.set(k.details, state.character ? joined_lines(ability.details(*state.character)) : "");
+  d.set(k.cooldown, seconds(player.cooldowns[slot]));
+  d.set(k.cooldown_total, seconds(shared::ability_cooldown(player, ability)));
+  d.set(k.icon, static_cast<std::int64_t>(ability));
   return d;
 }
 
-void add_forge_entry(TypedArray<Dictionary>& list, ItemKind kind, std::string_view for_class,
-                     const CharacterSheet* sheet) {
+void add_forge_entry(const ViewKeys& k, TypedArray<Dictionary>& list, ItemKind kind,
+                     std::string_view for_class, const CharacterSheet* sheet) {
   const auto recipe = shared::crafting::recipe(kind);
   if (!recipe) return;
   bool can_make = sheet && sheet->gold >= recipe->gold;
@@ -181,113 +184,115 @@ void add_forge_entry(TypedArray<Dictionary>& list, ItemKind kind, std::string_vi
     const std::uint32_t have = sheet ? sheet->bag.count(material.kind) : 0;
     can_make = can_make && have >= material.count;
     Dictionary m;
-    m.set("kind", static_cast<std::int64_t>(material.kind));
-    m.set("name", material.kind.stats().name);
-    m.set("need", material.count);
-    m.set("have", have);
+    m.set(k.kind, static_cast<std::int64_t>(material.kind));
+    m.set(k.name, material.kind.stats().name);
+    m.set(k.need, material.count);
+    m.set(k.have, have);
     materials.push_back(std::move(m));
   }
   Dictionary upgrades;
   if (recipe->upgrades) {
     const bool had = sheet && wears_or_holds(*sheet, *recipe->upgrades);
     can_make = can_make && had;
-    upgrades.set("kind", static_cast<std::int64_t>(*recipe->upgrades));
-    upgrades.set("name", recipe->upgrades->stats().name);
-    upgrades.set("have", had);
+    upgrades.set(k.kind, static_cast<std::int64_t>(*recipe->upgrades));
+    upgrades.set(k.name, recipe->upgrades->stats().name);
+    upgrades.set(k.have, had);
   }
-  Dictionary d = item_dict(kind, recipe->makes);
-  d.set("gold", recipe->gold);
-  d.set("makes", recipe->makes);
-  d.set("materials", std::move(materials));
-  d.set("upgrades", std::move(upgrades));
-  d.set("can_make", can_make);
-  d.set("for_class", for_class);
+  Dictionary d = item_dict(k, kind, recipe->makes);
+  d.set(k.gold, recipe->gold);
+  d.set(k.makes, recipe->makes);
+  d.set(k.materials, std::move(materials));
+  d.set(k.upgrades, std::move(upgrades));
+  d.set(k.can_make, can_make);
+  d.set(k.for_class, for_class);
   list.push_back(std::move(d));
 }
 
 }  // namespace
 
-Dictionary item_dict(ItemKind kind, std::int64_t count) {
+Dictionary item_dict(const ViewKeys& k, ItemKind kind, std::int64_t count) {
   const shared::ItemStats& stats = kind.stats();
   const auto weight = kind.armor_weight();
   Dictionary d;
   d.reserve(11);
-  d.set("kind", static_cast<std::int64_t>(kind));
-  d.set("name", stats.name);
-  d.set("count", count);
-  d.set("description", stats.description);
-  d.set("type", stats.category.text());
-  d.set("min_level", stats.min_level);
-  d.set("bonus", stats.stat);
-  d.set("value", stats.value);
-  d.set("weight", weight ? weight->word() : std::string_view());
-  d.set("wearers", wearers(kind));
-  d.set("extra", stats.bonus ? stats.bonus->total(1) : std::string());
+  d.set(k.kind, static_cast<std::int64_t>(kind));
+  d.set(k.name, stats.name);
+  d.set(k.count, count);
+  d.set(k.description, stats.description);
+  d.set(k.type, stats.category.text());
+  d.set(k.min_level, stats.min_level);
+  d.set(k.bonus, stats.stat);
+  d.set(k.value, stats.value);
+  d.set(k.weight, weight ? weight->word() : std::string_view());
+  d.set(k.wearers, wearers(kind));
+  d.set(k.extra, stats.bonus ? stats.bonus->total(1) : std::string());
   return d;
 }
 
 Dictionary character(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary d;
   if (!state.character) return d;
   const CharacterSheet& sheet = *state.character;
   const auto [damage_min, damage_max] = sheet.damage_range();
   const std::int16_t defense = sheet.defense();
-  d.set("level", sheet.level);
-  d.set("xp", sheet.xp);
-  d.set("xp_next", shared::xp_needed(sheet.level));
-  d.set("gold", sheet.gold);
-  d.set("max_hp", sheet.max_hp());
-  d.set("damage_min", damage_min);
-  d.set("damage_max", damage_max);
-  d.set("defense", defense);
-  d.set("blocks_percent", shared::armor_blocks_percent(defense));
+  d.set(k.level, sheet.level);
+  d.set(k.xp, sheet.xp);
+  d.set(k.xp_next, shared::xp_needed(sheet.level));
+  d.set(k.gold, sheet.gold);
+  d.set(k.max_hp, sheet.max_hp());
+  d.set(k.damage_min, damage_min);
+  d.set(k.damage_max, damage_max);
+  d.set(k.defense, defense);
+  d.set(k.blocks_percent, shared::armor_blocks_percent(defense));
   for (std::uint32_t i = 0; i < shared::EquipSlot::count; ++i) {
     const shared::EquipSlot slot = static_cast<shared::EquipSlot::Value>(i);
     const auto& worn = sheet.gear(slot);
-    d.set(slot.key(), worn ? item_dict(*worn, 1) : Dictionary());
+    d.set(slot.key(), worn ? item_dict(k, *worn, 1) : Dictionary());
   }
-  d.set("bag", bag_dicts(sheet.bag));
-  d.set("sold", sold_dicts(sheet.sold));
+  d.set(k.bag, bag_dicts(k, sheet.bag));
+  d.set(k.sold, sold_dicts(k, sheet.sold));
   TypedArray<Dictionary> quests;
   for (const shared::ActiveQuest& quest : sheet.quests)
     quests.push_back(quest_dict(state, quest.id));
-  d.set("quests", std::move(quests));
-  d.set("class", sheet.cls.name());
-  d.set("class_key", sheet.cls.key());
-  d.set("girl", sheet.girl);
+  d.set(k.quests, std::move(quests));
+  d.set(k.cls, sheet.cls.name());
+  d.set(k.class_key, sheet.cls.key());
+  d.set(k.girl, sheet.girl);
   return d;
 }
 
-TypedArray<Dictionary> classes() {
+TypedArray<Dictionary> classes(const NetClientState& state) {
   TypedArray<Dictionary> list;
-  for (const Class cls : choosable_classes) list.push_back(class_dict(cls));
+  for (const Class cls : choosable_classes) list.push_back(class_dict(state.keys, cls));
   return list;
 }
 
 Dictionary skill_tree(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary d;
   if (!state.character) return d;
   const CharacterSheet& sheet = *state.character;
-  d.set("points_left", sheet.points_left());
-  d.set("points_total", sheet.points_total());
-  d.set("branches", texts(sheet.cls.branches()));
-  d.set("row_points",
+  d.set(k.points_left, sheet.points_left());
+  d.set(k.points_total, sheet.points_total());
+  d.set(k.branches, texts(sheet.cls.branches()));
+  d.set(k.row_points,
         PackedInt32Array(shared::row_thresholds.begin(), shared::row_thresholds.end()));
   TypedArray<Dictionary> free;
   for (const Ability ability : sheet.cls.starting_abilities()) {
     Dictionary entry;
-    entry.set("name", ability.name());
-    entry.set("icon", static_cast<std::int64_t>(ability));
-    entry.set("details", texts(ability.details(sheet)));
+    entry.set(k.name, ability.name());
+    entry.set(k.icon, static_cast<std::int64_t>(ability));
+    entry.set(k.details, texts(ability.details(sheet)));
     free.push_back(std::move(entry));
   }
-  d.set("free", std::move(free));
+  d.set(k.free, std::move(free));
   TypedArray<Dictionary> nodes;
   CharacterSheet scratch;
   for (const shared::Node& node : shared::skill_tree(sheet.cls)) {
-    nodes.push_back(node_dict(sheet, node, scratch));
+    nodes.push_back(node_dict(k, sheet, node, scratch));
   }
-  d.set("nodes", std::move(nodes));
+  d.set(k.nodes, std::move(nodes));
   return d;
 }
 
@@ -301,44 +306,47 @@ TypedArray<Dictionary> abilities(const NetClientState& state) {
   return list;
 }
 
-TypedArray<Dictionary> shop() {
+TypedArray<Dictionary> shop(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   for (const shared::ShopEntry& entry : shared::shop_stock()) {
-    Dictionary d = item_dict(entry.kind, 1);
-    d.set("price", entry.price);
-    d.set("for_class", weapon_class_key(entry.kind));
+    Dictionary d = item_dict(k, entry.kind, 1);
+    d.set(k.price, entry.price);
+    d.set(k.for_class, weapon_class_key(entry.kind));
     list.push_back(std::move(d));
   }
   return list;
 }
 
 TypedArray<Dictionary> forge(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   const CharacterSheet* sheet = state.character ? &*state.character : nullptr;
   TypedArray<Dictionary> list;
   for (const ItemKind item : shared::crafting::forge_list()) {
     if (item.weapon_type()) {
       for (const Class cls : choosable_classes) {
-        add_forge_entry(list, item.as_weapon_type(cls.weapon_type()), cls.key(), sheet);
+        add_forge_entry(k, list, item.as_weapon_type(cls.weapon_type()), cls.key(), sheet);
       }
     } else if (item.armor_weight()) {
       for (std::uint32_t w = 0; w < shared::ArmorWeight::count; ++w) {
-        add_forge_entry(list, item.as_armor_weight(static_cast<shared::ArmorWeight::Value>(w)), {},
-                        sheet);
+        add_forge_entry(k, list, item.as_armor_weight(static_cast<shared::ArmorWeight::Value>(w)),
+                        {}, sheet);
       }
     } else {
-      add_forge_entry(list, item, {}, sheet);
+      add_forge_entry(k, list, item, {}, sheet);
     }
   }
   return list;
 }
 
 Dictionary ground_items(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary all;
   const auto window = interpolation_window(state);
   if (!window) return all;
   for (const shared::GroundItemView& item : window->newer->ground_items) {
-    Dictionary d = item_dict(item.kind, item.count);
-    d.set("pos", Vector2{item.pos.x, item.pos.y});
+    Dictionary d = item_dict(k, item.kind, item.count);
+    d.set(k.pos, Vector2{item.pos.x, item.pos.y});
     all.set(item.id, std::move(d));
   }
   return all;
@@ -350,12 +358,12 @@ namespace client_ext {
 
 Dictionary NetClient::get_skill_tree() const { return views::skill_tree(state_); }
 TypedArray<Dictionary> NetClient::get_abilities() const { return views::abilities(state_); }
-TypedArray<Dictionary> NetClient::get_classes() const { return views::classes(); }
+TypedArray<Dictionary> NetClient::get_classes() const { return views::classes(state_); }
 Dictionary NetClient::get_character() const { return views::character(state_); }
 std::int64_t NetClient::get_character_version() const {
   return static_cast<std::int64_t>(state_.character_version);
 }
-TypedArray<Dictionary> NetClient::get_shop() const { return views::shop(); }
+TypedArray<Dictionary> NetClient::get_shop() const { return views::shop(state_); }
 TypedArray<Dictionary> NetClient::get_forge() const { return views::forge(state_); }
 Dictionary NetClient::get_ground_items() const { return views::ground_items(state_); }
 

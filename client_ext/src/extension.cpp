@@ -1,3 +1,5 @@
+#include <string>
+
 #include "engine/binding.hpp"
 
 #include "client_ext/net_client.hpp"
@@ -97,24 +99,32 @@ void register_net_client() {
 // The library object: no state of its own; it registers NetClient at the Scene level and
 // nothing at the others.
 struct ClientExtension {
-  static void initialize(void*, EngineInitLevel level) {
-    if (level == ENGINE_INIT_SCENE) register_net_client();
+  static void initialize(void*, engine::api::InitializationLevel level) {
+    if (level == engine::api::InitializationLevel::Scene) register_net_client();
   }
-  static void deinitialize(void*, EngineInitLevel level) {
-    if (level == ENGINE_INIT_SCENE) engine::unregister_class("NetClient");
+  static void deinitialize(void*, engine::api::InitializationLevel level) {
+    if (level == engine::api::InitializationLevel::Scene) engine::unregister_class("NetClient");
   }
 };
 
 }  // namespace
 }  // namespace client_ext
 
-extern "C" __attribute__((visibility("default"))) EngineBool client_ext_entry(
-    EngineGetProcAddress get_proc_address, EngineLibraryPtr library,
-    EngineInitialization* initialization) {
-  if (!initialization || !engine::connect(get_proc_address, library)) return 0;
-  initialization->minimum_level = ENGINE_INIT_SCENE;
+extern "C" __attribute__((visibility("default"))) engine::api::Bool client_ext_entry(
+    engine::api::GetProcAddress get_proc_address, engine::api::LibraryPtr library,
+    engine::api::Initialization* initialization) {
+  if (!initialization) return 0;
+  std::string missing;
+  if (!engine::connect(get_proc_address, library, &missing)) {
+    // Printed only if the engine offers printing at all.
+    engine::print_error("client_ext not loaded: the engine lacks " + missing);
+    return 0;
+  }
+  initialization->minimum_level = engine::api::InitializationLevel::Scene;
   initialization->userdata = nullptr;
   initialization->initialize = &client_ext::ClientExtension::initialize;
   initialization->deinitialize = &client_ext::ClientExtension::deinitialize;
   return 1;
 }
+
+static_assert(std::is_same_v<decltype(&client_ext_entry), engine::api::EntryFunction>);

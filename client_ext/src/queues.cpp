@@ -45,7 +45,7 @@ EventDetails details_of(const E& e) {
   }
 }
 
-Dictionary event_dictionary(const shared::GameEvent& game_event,
+Dictionary event_dictionary(const ViewKeys& k, const shared::GameEvent& game_event,
                             std::optional<std::uint64_t> my_id) {
   return std::visit(
       [&](const auto& e) {
@@ -64,14 +64,14 @@ Dictionary event_dictionary(const shared::GameEvent& game_event,
         }
         const auto details = details_of(e);
         Dictionary d;
-        d.set("type", shared::kind_name(game_event));
-        d.set("pos", Vector2{e.pos.x, e.pos.y});
-        d.set("amount", details.amount);
-        d.set("is_monster", is_monster);
-        d.set("target_id", target_id);
-        d.set("is_me", is_me);
-        d.set("item_name", details.item_name);
-        d.set("radius", details.radius);
+        d.set(k.type, shared::kind_name(game_event));
+        d.set(k.pos, Vector2{e.pos.x, e.pos.y});
+        d.set(k.amount, details.amount);
+        d.set(k.is_monster, is_monster);
+        d.set(k.target_id, target_id);
+        d.set(k.is_me, is_me);
+        d.set(k.item_name, details.item_name);
+        d.set(k.radius, details.radius);
         return d;
       },
       game_event);
@@ -109,13 +109,14 @@ PackedStringArray NetClient::take_group_invites() { return take_texts(state_.gro
 PackedStringArray NetClient::take_notices() { return take_texts(state_.notices); }
 
 TypedArray<Dictionary> NetClient::take_chat() {
+  const ViewKeys& k = state_.keys;
   TypedArray<Dictionary> lines;
   for (const auto& line : state_.chat) {
     Dictionary d;
-    d.set("channel", channel_name(line.channel));
-    d.set("from", line.from);
-    d.set("to", line.to);
-    d.set("text", line.text);
+    d.set(k.channel, channel_name(line.channel));
+    d.set(k.from, line.from);
+    d.set(k.to, line.to);
+    d.set(k.text, line.text);
     lines.push_back(std::move(d));
   }
   state_.chat.clear();
@@ -124,7 +125,9 @@ TypedArray<Dictionary> NetClient::take_chat() {
 
 TypedArray<Dictionary> NetClient::take_events() {
   TypedArray<Dictionary> events;
-  for (const auto& e : state_.ready_events) events.push_back(event_dictionary(e, state_.my_id));
+  for (const auto& e : state_.ready_events) {
+    events.push_back(event_dictionary(state_.keys, e, state_.my_id));
+  }
   state_.ready_events.clear();
   return events;
 }

@@ -93,14 +93,14 @@ std::string with_number(std::string_view before, int n, std::string_view after) 
   return std::string(before) + std::to_string(n) + std::string(after);
 }
 
-TypedArray<Dictionary> buffs(const shared::PlayerState& p) {
+TypedArray<Dictionary> buffs(const ViewKeys& k, const shared::PlayerState& p) {
   TypedArray<Dictionary> list;
   const auto add = [&](std::uint16_t timer, std::string_view name, std::string effect, bool good) {
     Dictionary buff;
-    buff.set("name", name);
-    buff.set("seconds", seconds(timer));
-    buff.set("effect", std::move(effect));
-    buff.set("good", good);
+    buff.set(k.name, name);
+    buff.set(k.seconds, seconds(timer));
+    buff.set(k.effect, std::move(effect));
+    buff.set(k.good, good);
     list.push_back(std::move(buff));
   };
   if (p.guard > 0) {
@@ -125,150 +125,154 @@ TypedArray<Dictionary> buffs(const shared::PlayerState& p) {
   return list;
 }
 
-Dictionary spot_dict(const shared::NamedSpot& spot) {
+Dictionary spot_dict(const ViewKeys& k, const shared::NamedSpot& spot) {
   Dictionary d;
-  d.set("name", spot.name);
-  d.set("pos", vector2(spot.pos));
+  d.set(k.name, spot.name);
+  d.set(k.pos, vector2(spot.pos));
   return d;
 }
 
 struct ShapeKeys {
+  const ViewKeys& k;
   Dictionary& d;
   const shared::Telegraph& telegraph;
 
   void operator()(const shape::Circle& s) const {
-    d.set("shape", "circle");
-    d.set("radius", s.radius);
+    d.set(k.shape, "circle");
+    d.set(k.radius, s.radius);
   }
   void operator()(const shape::Line& s) const {
-    d.set("shape", "line");
-    d.set("length", s.length);
-    d.set("half_width", s.half_width);
+    d.set(k.shape, "line");
+    d.set(k.length, s.length);
+    d.set(k.half_width, s.half_width);
   }
   void operator()(const shape::Cone& s) const {
-    d.set("shape", "cone");
-    d.set("radius", s.radius);
-    d.set("half_angle", s.half_angle);
+    d.set(k.shape, "cone");
+    d.set(k.radius, s.radius);
+    d.set(k.half_angle, s.half_angle);
   }
   void operator()(const shape::Ring& s) const {
-    d.set("shape", "ring");
-    d.set("inner", s.inner);
-    d.set("outer", s.outer);
+    d.set(k.shape, "ring");
+    d.set(k.inner, s.inner);
+    d.set(k.outer, s.outer);
   }
   void operator()(const shape::Fan& s) const {
-    d.set("shape", "fan");
-    d.set("length", s.length);
-    d.set("half_width", s.half_width);
+    d.set(k.shape, "fan");
+    d.set(k.length, s.length);
+    d.set(k.half_width, s.half_width);
     PackedVector2Array dirs;
     for (const Vec2 dir : telegraph.fan_dirs()) dirs.push_back(vector2(dir));
-    d.set("dirs", std::move(dirs));
+    d.set(k.dirs, std::move(dirs));
   }
   void operator()(const shape::Sweep& s) const {
-    d.set("shape", "sweep");
-    d.set("length", s.length);
-    d.set("half_width", s.half_width);
-    d.set("half_angle", s.angle / 2.0f);
+    d.set(k.shape, "sweep");
+    d.set(k.length, s.length);
+    d.set(k.half_width, s.half_width);
+    d.set(k.half_angle, s.angle / 2.0f);
   }
 };
 
-Dictionary monster_dict(const shared::MonsterView& m, Vec2 pos) {
+Dictionary monster_dict(const ViewKeys& k, const shared::MonsterView& m, Vec2 pos) {
   const shared::MonsterInfo& info = shared::monster_info(m.kind);
   Dictionary d;
-  d.set("pos", vector2(pos));
-  d.set("facing", static_cast<std::int64_t>(m.facing));
-  d.set("hp", m.hp);
-  d.set("max_hp", info.max_hp);
-  d.set("kind", static_cast<std::int64_t>(m.kind));
-  d.set("name", info.name);
-  d.set("size", info.size);
-  d.set("attacking", m.attacking);
-  d.set("dazed", m.dazed);
-  d.set("asleep", m.asleep);
-  d.set("slowed", m.slowed);
-  d.set("furious", m.furious);
-  d.set("shielded", m.shielded);
-  d.set("fighters", m.fighters);
-  d.set("boss", info.boss);
-  if (m.telegraph) d.set("telegraph", telegraph_dict(*m.telegraph));
-  if (m.beam) d.set("beam", telegraph_dict(*m.beam));
+  d.set(k.pos, vector2(pos));
+  d.set(k.facing, static_cast<std::int64_t>(m.facing));
+  d.set(k.hp, m.hp);
+  d.set(k.max_hp, info.max_hp);
+  d.set(k.kind, static_cast<std::int64_t>(m.kind));
+  d.set(k.name, info.name);
+  d.set(k.size, info.size);
+  d.set(k.attacking, m.attacking);
+  d.set(k.dazed, m.dazed);
+  d.set(k.asleep, m.asleep);
+  d.set(k.slowed, m.slowed);
+  d.set(k.furious, m.furious);
+  d.set(k.shielded, m.shielded);
+  d.set(k.fighters, m.fighters);
+  d.set(k.boss, info.boss);
+  if (m.telegraph) d.set(k.telegraph, telegraph_dict(k, *m.telegraph));
+  if (m.beam) d.set(k.beam, telegraph_dict(k, *m.beam));
   return d;
 }
 
 }  // namespace
 
-Dictionary player_dict(const shared::PlayerState& p, Vec2 pos, float f) {
+Dictionary player_dict(const ViewKeys& k, const shared::PlayerState& p, Vec2 pos, float f) {
   Dictionary d;
   d.reserve(24);  // room for the name some views add
-  d.set("pos", vector2(pos));
-  d.set("facing", static_cast<std::int64_t>(p.facing));
-  d.set("hp", p.hp);
-  d.set("max_hp", p.max_hp);
-  d.set("level", p.level);
-  d.set("swing", swing_value(p, f));
-  d.set("dashing", p.dash > 0);
-  d.set("alive", p.hp > 0);
-  d.set("pvp", p.pvp);
-  d.set("weapon", item_key(p.weapon));
-  d.set("armor", item_key(p.armor));
-  d.set("helm", item_key(p.helm));
-  d.set("boots", item_key(p.boots));
-  d.set("class", p.cls.name());
-  d.set("girl", p.girl);
+  d.set(k.pos, vector2(pos));
+  d.set(k.facing, static_cast<std::int64_t>(p.facing));
+  d.set(k.hp, p.hp);
+  d.set(k.max_hp, p.max_hp);
+  d.set(k.level, p.level);
+  d.set(k.swing, swing_value(p, f));
+  d.set(k.dashing, p.dash > 0);
+  d.set(k.alive, p.hp > 0);
+  d.set(k.pvp, p.pvp);
+  d.set(k.weapon, item_key(p.weapon));
+  d.set(k.armor, item_key(p.armor));
+  d.set(k.helm, item_key(p.helm));
+  d.set(k.boots, item_key(p.boots));
+  d.set(k.cls, p.cls.name());
+  d.set(k.girl, p.girl);
   // The first three classes fight with swings, the others shoot.
-  d.set("swings", p.cls < shared::Class::Archer);
-  d.set("asleep", p.asleep > 0);
-  d.set("slowed", p.slowed > 0);
-  d.set("shielded", p.stone > 0 || p.shield > 0);
-  d.set("courage", p.courage > 0);
-  d.set("recall", p.recall == 0 ? -1.0f : 1.0f - static_cast<float>(p.recall) / recall_steps);
-  d.set("buffs", buffs(p));
-  d.set("aim", aim_radians(p.aim));
+  d.set(k.swings, p.cls < shared::Class::Archer);
+  d.set(k.asleep, p.asleep > 0);
+  d.set(k.slowed, p.slowed > 0);
+  d.set(k.shielded, p.stone > 0 || p.shield > 0);
+  d.set(k.courage, p.courage > 0);
+  d.set(k.recall, p.recall == 0 ? -1.0f : 1.0f - static_cast<float>(p.recall) / recall_steps);
+  d.set(k.buffs, buffs(k, p));
+  d.set(k.aim, aim_radians(p.aim));
   return d;
 }
 
-Dictionary telegraph_dict(const shared::Telegraph& telegraph) {
+Dictionary telegraph_dict(const ViewKeys& k, const shared::Telegraph& telegraph) {
   Dictionary d;
-  d.set("origin", vector2(telegraph.origin));
-  d.set("dir", vector2(telegraph.dir));
-  d.set("progress", telegraph.progress);
-  std::visit(ShapeKeys{d, telegraph}, telegraph.shape);
+  d.set(k.origin, vector2(telegraph.origin));
+  d.set(k.dir, vector2(telegraph.dir));
+  d.set(k.progress, telegraph.progress);
+  std::visit(ShapeKeys{k, d, telegraph}, telegraph.shape);
   return d;
 }
 
 Dictionary quest_dict(const NetClientState& state, std::uint16_t n) {
+  const ViewKeys& k = state.keys;
   const shared::Quest* quest = shared::quests::by_id(n);
   if (!quest) return {};
   const auto& sheet = state.character;
   const auto progress = sheet ? shared::quest_progress(*sheet, n) : std::nullopt;
   const auto shown = progress.value_or(shared::QuestProgress{.have = 0, .need = 1});
   Dictionary d;
-  d.set("id", n);
-  d.set("name", quest->title);
-  d.set("giver", quest->giver);
-  d.set("hand_in_to", quest->hand_in_npc());
-  d.set("story", quest->story);
-  d.set("thanks", quest->thanks);
-  d.set("goal", shared::quests::goal_text(*quest, state.zones));
-  d.set("rewards", shared::quests::rewards_text(*quest, sheet ? sheet->cls : shared::Class()));
-  d.set("have", shown.have);
-  d.set("need", shown.need);
-  d.set("complete", shown.have >= shown.need);
+  d.set(k.id, n);
+  d.set(k.name, quest->title);
+  d.set(k.giver, quest->giver);
+  d.set(k.hand_in_to, quest->hand_in_npc());
+  d.set(k.story, quest->story);
+  d.set(k.thanks, quest->thanks);
+  d.set(k.goal, shared::quests::goal_text(*quest, state.zones));
+  d.set(k.rewards, shared::quests::rewards_text(*quest, sheet ? sheet->cls : shared::Class()));
+  d.set(k.have, shown.have);
+  d.set(k.need, shown.need);
+  d.set(k.complete, shown.have >= shown.need);
   return d;
 }
 
 Dictionary local_player(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   const shared::PlayerState& now = state.predicted_state;
   const float f = step_fraction(state);
-  Dictionary d = player_dict(now, blend(state.previous_state.pos, now.pos, f), f);
-  d.set("respawn_seconds", seconds(now.respawn));
-  d.set("dash_charge", 1.0f - static_cast<float>(now.dash_cd) / shared::dash_cooldown);
-  d.set("potion_wait", seconds(now.potion_wait));
-  d.set("potion_wait_total", potion_wait_seconds);
-  d.set("name", state.my_id ? name_or_empty(state, *state.my_id) : std::string_view());
+  Dictionary d = player_dict(k, now, blend(state.previous_state.pos, now.pos, f), f);
+  d.set(k.respawn_seconds, seconds(now.respawn));
+  d.set(k.dash_charge, 1.0f - static_cast<float>(now.dash_cd) / shared::dash_cooldown);
+  d.set(k.potion_wait, seconds(now.potion_wait));
+  d.set(k.potion_wait_total, potion_wait_seconds);
+  d.set(k.name, state.my_id ? name_or_empty(state, *state.my_id) : std::string_view());
   return d;
 }
 
 Dictionary other_players(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary players;
   const auto window = interpolation_window(state);
   if (!window) return players;
@@ -281,25 +285,26 @@ Dictionary other_players(const NetClientState& state) {
     const Vec2 pos = blended_pos(
         older, i, newer[i], window->t, [](const auto& entry) { return entry.first; },
         [](const auto& entry) { return entry.second.pos; });
-    Dictionary d = player_dict(player, pos, 0.0f);
-    d.set("name", name_or_empty(state, id));
+    Dictionary d = player_dict(k, player, pos, 0.0f);
+    d.set(k.name, name_or_empty(state, id));
     players.set(number(id), std::move(d));
   }
   return players;
 }
 
 Array players_online(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Array list;
   for (const shared::RosterEntry& entry : state.roster) {
     Dictionary d;
-    d.set("id", number(entry.id));
-    d.set("name", entry.name);
-    d.set("level", entry.level);
-    d.set("class", entry.cls.name());
-    d.set("place", zone_name(state, entry.zone));
-    d.set("here", entry.zone == state.current_zone);
-    d.set("grouped", std::ranges::find(state.group, entry.id) != state.group.end());
-    d.set("you", state.my_id == entry.id);
+    d.set(k.id, number(entry.id));
+    d.set(k.name, entry.name);
+    d.set(k.level, entry.level);
+    d.set(k.cls, entry.cls.name());
+    d.set(k.place, zone_name(state, entry.zone));
+    d.set(k.here, entry.zone == state.current_zone);
+    d.set(k.grouped, std::ranges::find(state.group, entry.id) != state.group.end());
+    d.set(k.you, state.my_id == entry.id);
     list.push_back(std::move(d));
   }
   return list;
@@ -319,10 +324,11 @@ std::int64_t find_player(const NetClientState& state, std::string_view name) {
 }
 
 TypedArray<Dictionary> npcs(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   for (const shared::NamedSpot& npc : state.map().npcs) {
-    Dictionary d = spot_dict(npc);
-    d.set("marker", state.character ? shared::quests::npc_marker(*state.character, npc.name)
+    Dictionary d = spot_dict(k, npc);
+    d.set(k.marker, state.character ? shared::quests::npc_marker(*state.character, npc.name)
                                     : std::string_view());
     list.push_back(std::move(d));
   }
@@ -330,44 +336,48 @@ TypedArray<Dictionary> npcs(const NetClientState& state) {
 }
 
 TypedArray<Dictionary> npc_quests(const NetClientState& state, std::string_view npc) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   if (!state.character) return list;
   for (const shared::NpcQuest& entry : shared::quests::npc_quests(*state.character, npc)) {
     Dictionary d = quest_dict(state, entry.id);
-    d.set("state", entry.state.key());
+    d.set(k.state, entry.state.key());
     list.push_back(std::move(d));
   }
   return list;
 }
 
 Dictionary next_quest(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary d;
   if (!state.character) return d;
   const shared::Quest* quest = shared::quests::next_quest(*state.character);
   if (!quest) return d;
   const shared::Map* home = shared::quests::npc_home(state.zones, quest->giver);
-  d.set("giver", quest->giver);
-  d.set("place", home ? std::string_view(home->name) : std::string_view());
-  d.set("level", quest->min_level);
-  d.set("ready", state.character->level >= quest->min_level);
+  d.set(k.giver, quest->giver);
+  d.set(k.place, home ? std::string_view(home->name) : std::string_view());
+  d.set(k.level, quest->min_level);
+  d.set(k.ready, state.character->level >= quest->min_level);
   return d;
 }
 
 TypedArray<Dictionary> find_spots(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   if (!state.character) return list;
   for (const shared::NamedSpot& spot : shared::quests::find_spots(*state.character, state.map())) {
-    list.push_back(spot_dict(spot));
+    list.push_back(spot_dict(k, spot));
   }
   return list;
 }
 
 Dictionary zone_info(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   const shared::Map& map = state.map();
   Dictionary d;
-  d.set("name", map.name);
-  d.set("levels", map.levels);
-  d.set("safe", map.safe);
+  d.set(k.name, map.name);
+  d.set(k.levels, map.levels);
+  d.set(k.safe, map.safe);
   return d;
 }
 
@@ -395,6 +405,7 @@ bool near_shop(const NetClientState& state) {
 }
 
 TypedArray<Dictionary> portals(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   const shared::Map& map = state.map();
   for (const shared::Exit& exit : map.exits) {
@@ -402,8 +413,8 @@ TypedArray<Dictionary> portals(const NetClientState& state) {
     const std::string_view label = zone_name_of_key(state, exit.zone);
     for (const shared::TileCoord& at : map.tiles_of(shared::Tile::door(exit.door))) {
       Dictionary d;
-      d.set("pos", vector2(shared::tile_centre(at.col, at.row)));
-      d.set("to", label);
+      d.set(k.pos, vector2(shared::tile_centre(at.col, at.row)));
+      d.set(k.to, label);
       list.push_back(std::move(d));
     }
   }
@@ -411,6 +422,7 @@ TypedArray<Dictionary> portals(const NetClientState& state) {
 }
 
 Dictionary monsters(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary all;
   const auto window = interpolation_window(state);
   if (!window) return all;
@@ -421,12 +433,13 @@ Dictionary monsters(const NetClientState& state) {
     const shared::MonsterView& m = newer[i];
     const Vec2 pos =
         blended_pos(older, i, m, window->t, &shared::MonsterView::id, &shared::MonsterView::pos);
-    all.set(m.id, monster_dict(m, pos));
+    all.set(m.id, monster_dict(k, m, pos));
   }
   return all;
 }
 
 Dictionary shots(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary all;
   const auto window = interpolation_window(state);
   if (!window) return all;
@@ -435,61 +448,66 @@ Dictionary shots(const NetClientState& state) {
   for (std::size_t i = 0; i < newer.size(); ++i) {
     const shared::ShotView& shot = newer[i];
     Dictionary d;
-    d.set("pos", vector2(blended_pos(older, i, shot, window->t, &shared::ShotView::id,
+    d.set(k.pos, vector2(blended_pos(older, i, shot, window->t, &shared::ShotView::id,
                                      &shared::ShotView::pos)));
-    d.set("dir", vector2(shot.dir));
-    d.set("kind", shot.kind.key());
+    d.set(k.dir, vector2(shot.dir));
+    d.set(k.kind, shot.kind.key());
     all.set(shot.id, std::move(d));
   }
   return all;
 }
 
 TypedArray<Dictionary> spikes(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   const shared::Snapshot* snapshot = latest(state);
   if (!snapshot) return list;
   for (const auto& [pos, up] : snapshot->spikes) {
     Dictionary d;
-    d.set("pos", vector2(pos));
-    d.set("up", up);
+    d.set(k.pos, vector2(pos));
+    d.set(k.up, up);
     list.push_back(std::move(d));
   }
   return list;
 }
 
 TypedArray<Dictionary> blasts(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   const shared::Snapshot* snapshot = latest(state);
   if (!snapshot) return list;
-  for (const shared::Telegraph& blast : snapshot->blasts) list.push_back(telegraph_dict(blast));
+  for (const shared::Telegraph& blast : snapshot->blasts) list.push_back(telegraph_dict(k, blast));
   return list;
 }
 
 Dictionary chests(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary all;
   const shared::Snapshot* snapshot = latest(state);
   if (!snapshot) return all;
   for (const shared::ChestView& chest : snapshot->chests) {
     Dictionary d;
-    d.set("pos", vector2(chest.pos));
-    d.set("state", chest.state.key());
+    d.set(k.pos, vector2(chest.pos));
+    d.set(k.state, chest.state.key());
     all.set(chest.id, std::move(d));
   }
   return all;
 }
 
 Dictionary death_pile(const NetClientState& state) {
+  const ViewKeys& k = state.keys;
   Dictionary d;
   const shared::Snapshot* snapshot = latest(state);
   if (!snapshot || !snapshot->death_pile) return d;
   const auto& [zone, pos] = *snapshot->death_pile;
-  d.set("pos", vector2(pos));
-  d.set("here", zone == state.current_zone);
-  d.set("place", zone_name(state, zone));
+  d.set(k.pos, vector2(pos));
+  d.set(k.here, zone == state.current_zone);
+  d.set(k.place, zone_name(state, zone));
   return d;
 }
 
 TypedArray<Dictionary> boss_countdowns(const NetClientState& state, Clock::time_point now) {
+  const ViewKeys& k = state.keys;
   TypedArray<Dictionary> list;
   const shared::Snapshot* snapshot = latest(state);
   if (!snapshot) return list;
@@ -499,9 +517,9 @@ TypedArray<Dictionary> boss_countdowns(const NetClientState& state, Clock::time_
           : 0.0;
   for (const shared::BossCountdown& countdown : snapshot->boss_countdowns) {
     Dictionary d;
-    d.set("name", countdown.kind.name());
-    d.set("pos", vector2(countdown.pos));
-    d.set("seconds_left", std::max(countdown.ticks_left / double{tick_rate} - elapsed, 0.0));
+    d.set(k.name, countdown.kind.name());
+    d.set(k.pos, vector2(countdown.pos));
+    d.set(k.seconds_left, std::max(countdown.ticks_left / double{tick_rate} - elapsed, 0.0));
     list.push_back(std::move(d));
   }
   return list;

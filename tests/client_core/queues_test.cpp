@@ -12,10 +12,15 @@ using engine::Vector2;
 namespace event = shared::event;
 namespace server = shared::server;
 
-const Variant& at(const Dictionary& d, const char* key) {
-  static const Variant missing;
+Variant at(const Dictionary& d, const char* key) {
   const auto* found = d.find(Variant(key));
-  return found ? *found : missing;
+  return found ? *found : Variant();
+}
+
+Dictionary dict(const Variant& v) {
+  auto d = v.as<Dictionary>();
+  EXPECT_TRUE(d.has_value()) << engine::to_text(v) << " is not a Dictionary";
+  return d.value_or(Dictionary());
 }
 
 TEST(EventRelease, WaitsForTheRenderClockToReachTheTick) {
@@ -46,9 +51,11 @@ TEST(TakeEvents, GivesOneDictionaryPerEventWithItsKeysInOrder) {
   };
   const auto events = node.take_events();
   ASSERT_EQ(events.size(), 6u);
-  const auto& level_up = *events[0].get_if<Dictionary>();
+  const auto level_up = dict(events[0]);
   std::vector<std::string> keys;
-  for (const auto& entry : level_up) keys.push_back(entry.key.get_if<engine::String>()->utf8());
+  for (const auto& entry : level_up) {
+    keys.push_back(entry.key.as<engine::String>().value_or(engine::String()).utf8());
+  }
   EXPECT_EQ(keys, (std::vector<std::string>{"type", "pos", "amount", "is_monster", "target_id",
                                             "is_me", "item_name", "radius"}));
   EXPECT_EQ(at(level_up, "type"), Variant("level_up"));
@@ -56,27 +63,27 @@ TEST(TakeEvents, GivesOneDictionaryPerEventWithItsKeysInOrder) {
   EXPECT_EQ(at(level_up, "pos"), Variant(Vector2{1, 2}));
   EXPECT_EQ(at(level_up, "is_me"), Variant(false));
 
-  const auto& picked = *events[1].get_if<Dictionary>();
+  const auto picked = dict(events[1]);
   EXPECT_EQ(at(picked, "amount"), Variant(3));
   EXPECT_EQ(at(picked, "item_name"), Variant("Red Potion"));
   EXPECT_EQ(at(picked, "is_me"), Variant(true));
 
-  const auto& hurt = *events[2].get_if<Dictionary>();
+  const auto hurt = dict(events[2]);
   EXPECT_EQ(at(hurt, "amount"), Variant(-12));
   EXPECT_EQ(at(hurt, "is_monster"), Variant(false));
   EXPECT_EQ(at(hurt, "target_id"), Variant(7));
 
-  const auto& hit = *events[3].get_if<Dictionary>();
+  const auto hit = dict(events[3]);
   EXPECT_EQ(at(hit, "is_monster"), Variant(true));
   EXPECT_EQ(at(hit, "target_id"), Variant(40));
   EXPECT_EQ(at(hit, "is_me"), Variant(false));
 
-  const auto& blast = *events[4].get_if<Dictionary>();
+  const auto blast = dict(events[4]);
   EXPECT_EQ(at(blast, "is_monster"), Variant(true));
   EXPECT_EQ(at(blast, "target_id"), Variant(4294967295));
   EXPECT_EQ(at(blast, "radius"), Variant(48.0));
 
-  EXPECT_EQ(at(*events[5].get_if<Dictionary>(), "type"), Variant("shield_broken"));
+  EXPECT_EQ(at(dict(events[5]), "type"), Variant("shield_broken"));
   EXPECT_TRUE(node.take_events().empty());
 }
 
@@ -88,12 +95,12 @@ TEST(TakeChat, NamesTheChannelAndEmptiesTheQueue) {
                             server::Chat{shared::ChatChannel::Everyone, "Cy", "", "hi"});
   const auto lines = node.take_chat();
   ASSERT_EQ(lines.size(), 2u);
-  const auto& whisper = *lines[0].get_if<Dictionary>();
+  const auto whisper = dict(lines[0]);
   EXPECT_EQ(at(whisper, "channel"), Variant("whisper"));
   EXPECT_EQ(at(whisper, "from"), Variant("Ada"));
   EXPECT_EQ(at(whisper, "to"), Variant("Bo"));
   EXPECT_EQ(at(whisper, "text"), Variant("psst"));
-  EXPECT_EQ(at(*lines[1].get_if<Dictionary>(), "channel"), Variant("everyone"));
+  EXPECT_EQ(at(dict(lines[1]), "channel"), Variant("everyone"));
   EXPECT_TRUE(node.take_chat().empty());
 }
 

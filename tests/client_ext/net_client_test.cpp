@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,6 @@ TEST_F(NetClientHost, IsASceneNodeThatOverridesProcessAndExitTree) {
   ASSERT_TRUE(description);
   EXPECT_EQ(description->base, "Node");
   EXPECT_TRUE(description->instantiable);
-  EXPECT_FALSE(description->runs_in_editor);
   EXPECT_FALSE(description->hidden);
   EXPECT_EQ(host->class_names(), std::vector<std::string>{"NetClient"});
   EXPECT_TRUE(host->implements("NetClient", "_process"));
@@ -153,16 +153,17 @@ struct NeutralCase {
   std::function<bool(const Variant&)> fits = nullptr;
 };
 
-const Variant* entry(const Variant& dictionary, const char* key) {
-  const auto* d = dictionary.get_if<Dictionary>();
-  return d ? d->find(key) : nullptr;
+std::optional<Variant> entry(const Variant& dictionary, const char* key) {
+  const auto d = dictionary.as<Dictionary>();
+  const Variant* value = d ? d->find(key) : nullptr;
+  return value ? std::optional<Variant>(*value) : std::nullopt;
 }
 
 // An array of `count` dictionaries, each of which passes `each`.
 std::function<bool(const Variant&)> dictionaries_where(
     std::size_t count, std::function<bool(std::size_t, const Variant&)> each) {
   return [count, each](const Variant& answer) {
-    const auto* list = answer.get_if<Array>();
+    const auto list = answer.as<Array>();
     if (!list || list->element_type() != engine::VariantType::Dictionary) return false;
     if (list->size() != count) return false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -196,26 +197,21 @@ std::vector<NeutralCase> neutral_cases() {
   TypedArray<Dictionary> empty_slots;
   for (int i = 0; i < 4; ++i) empty_slots.push_back(Dictionary());
   const auto local_player = [](const Variant& answer) {
-    const auto* d = answer.get_if<Dictionary>();
-    return d && d->size() == 28 && *entry(answer, "hp") == Variant(100) &&
-           *entry(answer, "level") == Variant(1) &&
-           *entry(answer, "pos") == Variant(engine::Vector2{0, 0}) &&
-           *entry(answer, "class") == Variant("Adventurer") &&
-           *entry(answer, "name") == Variant("");
+    const auto d = answer.as<Dictionary>();
+    return d && d->size() == 28 && entry(answer, "hp") == Variant(100) &&
+           entry(answer, "level") == Variant(1) &&
+           entry(answer, "pos") == Variant(engine::Vector2{0, 0}) &&
+           entry(answer, "class") == Variant("Adventurer") && entry(answer, "name") == Variant("");
   };
   const auto classes = dictionaries_where(6, [](std::size_t i, const Variant& d) {
     const char* keys[] = {"guardian", "berserker", "archer", "wizard", "cleric", "bard"};
-    const auto* key = entry(d, "key");
-    return key && *key == Variant(keys[i]);
+    return entry(d, "key") == Variant(keys[i]);
   });
   const auto shop = dictionaries_where(2, [](std::size_t i, const Variant& d) {
-    const auto* price = entry(d, "price");
-    return price && *price == Variant(i == 0 ? 20 : 75);
+    return entry(d, "price") == Variant(i == 0 ? 20 : 75);
   });
-  const auto forge = dictionaries_where(143, [](std::size_t, const Variant& d) {
-    const auto* can_make = entry(d, "can_make");
-    return can_make && *can_make == Variant(false);
-  });
+  const auto forge = dictionaries_where(
+      143, [](std::size_t, const Variant& d) { return entry(d, "can_make") == Variant(false); });
   return {
       {"check_name", {"Ada"}, no_text},
       {"check_password", {"secret"}, no_text},
@@ -325,56 +321,104 @@ TEST_F(NetClientHost, AnswersWithoutAConnectionThroughBothCallPaths) {
   EXPECT_TRUE(host->output().empty());
 }
 
+// A refused call fails with the engine's call-error record, and the engine prints its own error
+// from it; the node adds a line of its own only where the engine cannot tell what was wrong (a
+// number of the right type that does not fit).
 TEST_F(NetClientHost, RefusesMalformedCallsWithAnErrorNamingTheMethod) {
+  using Kind = engine::api::CallErrorType;
+  constexpr auto type = [](engine::api::Type t) { return static_cast<std::int32_t>(t); };
   struct Case {
     const char* method;
     std::vector<Variant> args;
-    EngineCallErrorKind kind;
-    const char* error;
+    Kind kind;
+    std::int32_t argument;
+    std::int32_t expected;  // the argument count, or the type of argument `argument`
+    std::vector<std::string> errors;
   };
+  const std::string engine_error = "Error calling method from 'callv': 'NetClient::";
   const Case cases[] = {
       {"set_input",
        {1, 0, true},
-       ENGINE_CALL_TOO_FEW_ARGUMENTS,
-       "NetClient.set_input: refused: expected 4 arguments, got 3"},
+       Kind::TooFewArguments,
+       0,
+       4,
+       {engine_error + "set_input': Method expected 4 arguments, but called with 3."}},
       {"set_input",
        {1, 0, true, false, true},
-       ENGINE_CALL_TOO_MANY_ARGUMENTS,
-       "NetClient.set_input: refused: expected 4 arguments, got 5"},
+       Kind::TooManyArguments,
+       0,
+       4,
+       {engine_error + "set_input': Method expected 4 arguments, but called with 5."}},
       {"get_tile_size",
        {1},
-       ENGINE_CALL_TOO_MANY_ARGUMENTS,
-       "NetClient.get_tile_size: refused: expected 0 arguments, got 1"},
+       Kind::TooManyArguments,
+       0,
+       0,
+       {engine_error + "get_tile_size': Method expected 0 arguments, but called with 1."}},
       {"use_item",
        {"first"},
-       ENGINE_CALL_INVALID_ARGUMENT,
-       "NetClient.use_item: refused: argument 1 (slot): cannot convert String to int32"},
+       Kind::InvalidArgument,
+       0,
+       type(engine::api::Type::Int),
+       {engine_error + "use_item': Cannot convert argument 1 from String to int."}},
+      {"use_item",
+       {1.5},
+       Kind::InvalidArgument,
+       0,
+       type(engine::api::Type::Int),
+       {"NetClient.use_item: refused: argument 1 (slot): 1.5 is not a whole number",
+        engine_error + "use_item': Cannot convert argument 1 from float to int."}},
       {"sell",
        {0, 4294967296LL},
-       ENGINE_CALL_INVALID_ARGUMENT,
-       "NetClient.sell: refused: argument 2 (count): 4294967296 is out of range for int32"},
+       Kind::InvalidArgument,
+       1,
+       type(engine::api::Type::Int),
+       {"NetClient.sell: refused: argument 2 (count): 4294967296 is out of range for int32",
+        engine_error + "sell': Cannot convert argument 2 from int to int."}},
+      {"set_aim",
+       {0.5, 1e40},
+       Kind::InvalidArgument,
+       1,
+       type(engine::api::Type::Float),
+       {"NetClient.set_aim: refused: argument 2 (distance): 1e+40 is out of range for float32",
+        engine_error + "set_aim': Cannot convert argument 2 from float to float."}},
       {"check_name",
        {Variant()},
-       ENGINE_CALL_INVALID_ARGUMENT,
-       "NetClient.check_name: refused: argument 1 (name): cannot convert Nil to String"},
+       Kind::InvalidArgument,
+       0,
+       type(engine::api::Type::String),
+       {engine_error + "check_name': Cannot convert argument 1 from Nil to String."}},
   };
   for (const Case& c : cases) {
     host->clear_output();
     const auto result = host->call(node, c.method, c.args);
-    ASSERT_FALSE(result) << c.error;
-    EXPECT_EQ(result.error().kind, c.kind) << c.error;
-    EXPECT_EQ(errors(), std::vector<std::string>{c.error});
+    ASSERT_FALSE(result) << c.method;
+    EXPECT_EQ(result.error().kind, c.kind) << c.method;
+    EXPECT_EQ(result.error().argument, c.argument) << c.method;
+    EXPECT_EQ(result.error().expected, c.expected) << c.method;
+    EXPECT_EQ(errors(), c.errors);
   }
   EXPECT_EQ(host->call(node, "get_game_version", {}), Variant(30));
 }
 
+// The engine runs `_process` in the editor too; the node itself keeps still there. A login to a
+// port where nobody answers times out after enough frames, but only outside the editor.
 TEST_F(NetClientHost, EditorModeKeepsTheFrameLoopOff) {
-  host->set_editor_mode(true);
-  ASSERT_TRUE(host->add_to_tree(node));
-  host->frame(0.1);
-  EXPECT_TRUE(host->remove_from_tree(node));
+  const auto key = shared::login::key_to_hex(shared::login::password_key("Ada", "secret"));
+  for (const bool editor : {false, true}) {
+    host->set_editor_mode(editor);
+    const auto client = host->instantiate("NetClient");
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(host->add_to_tree(*client));
+    const Variant args[] = {"127.0.0.1:9", "Ada", key, false};
+    ASSERT_EQ(host->call(*client, "connect_to_server", args), Variant(true));
+    for (int i = 0; i < 20; ++i) host->frame(1.0);
+    EXPECT_EQ(host->call(*client, "has_lost_connection", {}), Variant(!editor)) << editor;
+    EXPECT_EQ(host->call(*client, "is_connecting", {}), Variant(editor)) << editor;
+    EXPECT_TRUE(host->remove_from_tree(*client));
+    EXPECT_TRUE(host->free(*client));
+  }
   EXPECT_TRUE(host->output().empty());
-  EXPECT_FALSE(host->class_description("NetClient")->runs_in_editor);
 }
 
 TEST_F(NetClientHost, FreesInsideAndOutsideTheTree) {

@@ -31,7 +31,11 @@ class HostSession : public ::testing::Test {
     EXPECT_TRUE(result) << method;
     return result ? *result : Variant();
   }
-  bool flag(const std::string& method) { return *call(method).get_if<bool>(); }
+  bool flag(const std::string& method) {
+    const auto value = call(method).as<bool>();
+    EXPECT_TRUE(value.has_value()) << method << " did not answer a bool";
+    return value.value_or(false);
+  }
 
   std::string address() const { return "127.0.0.1:" + std::to_string(server->port()); }
   std::string key_for(const std::string& name) {
@@ -64,7 +68,7 @@ TEST_F(HostSession, LogsInAndReachesTheGame) {
   ASSERT_EQ(call("connect_to_server", {address(), "  Ada  ", key_for("Ada"), true}), Variant(true));
   EXPECT_TRUE(flag("is_connecting"));
   ASSERT_TRUE(step_until([&] { return flag("is_in_game"); }));
-  EXPECT_GE(*call("get_my_id").get_if<std::int64_t>(), 1);
+  EXPECT_GE(call("get_my_id").as<std::int64_t>().value_or(0), 1);
   EXPECT_EQ(call("get_character_version"), Variant(2));
   EXPECT_EQ(call("get_rejected_reason"), Variant(""));
   EXPECT_EQ(server->game().player(0)->name, "Ada");
@@ -75,8 +79,7 @@ TEST_F(HostSession, LogsInAndReachesTheGame) {
 TEST_F(HostSession, RefusedLoginShowsTheServersReasonAndThenTheLoss) {
   ASSERT_EQ(call("connect_to_server", {address(), "Ada", std::string(64, '0'), false}),
             Variant(true));
-  ASSERT_TRUE(
-      step_until([&] { return !call("get_rejected_reason").get_if<engine::String>()->empty(); }));
+  ASSERT_TRUE(step_until([&] { return call("get_rejected_reason") != Variant(""); }));
   EXPECT_EQ(call("get_rejected_reason"), Variant(dev_server::bad_login_text));
   EXPECT_FALSE(flag("is_in_game"));
   EXPECT_TRUE(step_until([&] { return flag("has_lost_connection"); }));
@@ -122,7 +125,7 @@ TEST_F(HostSession, EventsWaitForTheRenderClock) {
   while (taken == 0 && frames < 60) {
     step();
     ++frames;
-    taken = call("take_events").get_if<engine::Array>()->size();
+    taken = call("take_events").as<engine::Array>().value_or(engine::Array()).size();
   }
   EXPECT_EQ(taken, 1u);
   // The event waits for the render clock, three ticks behind the newest snapshot; time the

@@ -1,5 +1,7 @@
-// A small extension built with the same binding helpers as client_ext, with methods that let the
-// tests reach every conversion, a fault in a body and in a callback, and the tree callbacks.
+// A small extension built with the same binding as client_ext, with methods that let the tests
+// reach every conversion, a fault in a body and in a callback, the tree callbacks, a class built
+// on a registered class and a registration the engine refuses. It prints its life as warnings
+// (the interface has no plain printing).
 #include <stdexcept>
 #include <string>
 
@@ -11,8 +13,8 @@ using namespace engine;
 
 class Probe {
  public:
-  Probe() { print_message("Probe created"); }
-  ~Probe() { print_message("Probe freed"); }
+  Probe() { print_warning("Probe created"); }
+  ~Probe() { print_warning("Probe freed"); }
 
   std::int64_t add(std::int64_t a, std::int64_t b) const { return a + b; }
   bool echo_bool(bool v) const { return v; }
@@ -24,7 +26,14 @@ class Probe {
   Vector2 echo_vector2(Vector2 v) const { return v; }
   Dictionary echo_dictionary(const Dictionary& v) const { return v; }
   Array echo_array(const Array& v) const { return v; }
-  TypedArray<Dictionary> echo_dictionaries(const TypedArray<Dictionary>& v) const { return v; }
+  // The dictionaries among the elements, as an Array[Dictionary].
+  TypedArray<Dictionary> echo_dictionaries(const Array& v) const {
+    TypedArray<Dictionary> dictionaries;
+    for (const Variant& item : v) {
+      if (const auto dictionary = item.as<Dictionary>()) dictionaries.push_back(*dictionary);
+    }
+    return dictionaries;
+  }
   PackedStringArray echo_strings(const PackedStringArray& v) const { return v; }
   PackedVector2Array echo_points(const PackedVector2Array& v) const { return v; }
   PackedInt32Array echo_int32s(const PackedInt32Array& v) const { return v; }
@@ -38,6 +47,8 @@ class Probe {
   }
   void fail_oddly() { throw 42; }
   void arm_process_fault() { process_fault_ = true; }
+  // Writes into the dictionary it is given: the caller's copy shares the entries.
+  void stamp(Dictionary target) const { target.set("stamped", true); }
 
   std::int64_t frames() const { return frames_; }
   double last_delta() const { return last_delta_; }
@@ -53,7 +64,7 @@ class Probe {
   }
   void exit_tree() {
     ++exits_;
-    print_message("Probe exit_tree");
+    print_warning("Probe exit_tree");
   }
 
  private:
@@ -64,17 +75,19 @@ class Probe {
   bool process_fault_ = false;
 };
 
-// Runs in the editor as well.
-class ToolProbe {
+// Registered on Probe, a class the library registered itself.
+class ChildProbe {
  public:
-  std::int64_t frames() const { return frames_; }
-  void process(double) { ++frames_; }
-
- private:
-  std::int64_t frames_ = 0;
+  std::int64_t depth() const { return 2; }
 };
 
-class AbstractProbe {};
+// An Object, not a Node: it never enters the tree.
+class PlainProbe {
+ public:
+  std::int64_t answer() const { return 42; }
+};
+
+class Orphan {};
 
 void register_classes() {
   ClassBinder<Probe>("Probe", "Node")
@@ -101,35 +114,38 @@ void register_classes() {
       .method<&Probe::frames>("frames")
       .method<&Probe::last_delta>("last_delta")
       .method<&Probe::exits>("exits")
+      .method<&Probe::stamp>("stamp", "target")
       .virtual_method<&Probe::process>("_process")
       .virtual_method<&Probe::exit_tree>("_exit_tree");
-  ClassBinder<ToolProbe>("ToolProbe", "Node",
-                         ENGINE_CLASS_FLAG_INSTANTIABLE | ENGINE_CLASS_FLAG_RUNS_IN_EDITOR)
-      .method<&ToolProbe::frames>("frames")
-      .virtual_method<&ToolProbe::process>("_process");
-  ClassBinder<AbstractProbe>("AbstractProbe", "Object", 0);
+  ClassBinder<ChildProbe>("ChildProbe", "Probe").method<&ChildProbe::depth>("depth");
+  ClassBinder<PlainProbe>("PlainProbe", "Object").method<&PlainProbe::answer>("answer");
+  // Refused: the engine knows no such base.
+  ClassBinder<Orphan>("Orphan", "NoSuchBase");
 }
 
-void initialize(void*, EngineInitLevel level) {
-  print_message("init " + std::to_string(level));
-  if (level == ENGINE_INIT_SCENE) register_classes();
+void initialize(void*, api::InitializationLevel level) {
+  print_warning("init " + std::to_string(static_cast<int>(level)));
+  if (level == api::InitializationLevel::Scene) register_classes();
 }
 
-void deinitialize(void*, EngineInitLevel level) {
-  print_message("deinit " + std::to_string(level));
-  if (level != ENGINE_INIT_SCENE) return;
-  unregister_class("AbstractProbe");
-  unregister_class("ToolProbe");
+void deinitialize(void*, api::InitializationLevel level) {
+  print_warning("deinit " + std::to_string(static_cast<int>(level)));
+  if (level != api::InitializationLevel::Scene) return;
+  // The engine refused Orphan, but the binding still holds what it made for it.
+  unregister_class("Orphan");
+  unregister_class("PlainProbe");
+  unregister_class("ChildProbe");
   unregister_class("Probe");
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) EngineBool probe_entry(
-    EngineGetProcAddress get_proc_address, EngineLibraryPtr library,
-    EngineInitialization* initialization) {
-  if (!engine::connect(get_proc_address, library)) return 0;
-  initialization->minimum_level = ENGINE_INIT_SCENE;
+extern "C" __attribute__((visibility("default"))) engine::api::Bool probe_entry(
+    engine::api::GetProcAddress get_proc_address, engine::api::LibraryPtr library,
+    engine::api::Initialization* initialization) {
+  if (!initialization || !engine::connect(get_proc_address, library)) return 0;
+  initialization->minimum_level = engine::api::InitializationLevel::Scene;
+  initialization->userdata = nullptr;
   initialization->initialize = &initialize;
   initialization->deinitialize = &deinitialize;
   return 1;

@@ -43,20 +43,20 @@ TEST(Dictionary, KeysOfDifferentTypesAreDifferentKeys) {
   EXPECT_EQ(d.find(2), nullptr);
 }
 
-TEST(Variant, EqualityNeedsTheSameTypeAndOrder) {
+TEST(Variant, EqualityNeedsTheSameTypeButNotTheSameOrder) {
   EXPECT_NE(Variant(1), Variant(1.0));
-  EXPECT_NE(Variant(Array()), Variant(TypedArray<Dictionary>()));
   EXPECT_NE(Variant(PackedInt32Array{1}), Variant(engine::PackedInt64Array{1}));
-  Dictionary ab, ba;
+  EXPECT_NE(Array(), TypedArray<Dictionary>());
+  Dictionary ab, ba, a_float;
   ab.set("a", 1);
   ab.set("b", 2);
   ba.set("b", 2);
   ba.set("a", 1);
-  EXPECT_NE(ab, ba);
-  Dictionary ab_again;
-  ab_again.set("a", 1);
-  ab_again.set("b", 2);
-  EXPECT_EQ(Variant(ab), Variant(ab_again));
+  a_float.set("a", 1.0);
+  a_float.set("b", 2);
+  EXPECT_EQ(ab, ba);
+  EXPECT_EQ(Variant(ab), Variant(ba));
+  EXPECT_NE(ab, a_float);
 }
 
 TEST(Variant, TypedArrayRefusesOtherElements) {

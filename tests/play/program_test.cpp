@@ -146,7 +146,7 @@ TEST(PlayProgram, FailsWhenItCannotLogIn) {
       << bad_address.output;
 
   EXPECT_EQ(play({"--seconds"}).status, 2);
-  EXPECT_EQ(play({"--extension", "/nonexistent/client_ext.extension"}).status, 2);
+  EXPECT_EQ(play({"--extension", "/nonexistent/client_ext.gdextension"}).status, 2);
 }
 
 }  // namespace

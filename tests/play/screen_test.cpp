@@ -74,7 +74,7 @@ TEST(PlayScreen, CentresOnThePlayerAndLeavesOutsideTheMapBlank) {
 TEST(PlayScreen, StatusLineShowsHealthLevelZoneAndPing) {
   const auto world = small_world();
   EXPECT_EQ(play::status_line(world), "HP 80/100 | Lv 3 | Town [safe] | ping 12 ms | Ada");
-  auto dead = world;
+  auto dead = small_world();
   dead.local.set("alive", false);
   dead.local.set("respawn_seconds", 2.5);
   EXPECT_EQ(play::status_line(dead),
@@ -173,8 +173,9 @@ TEST(PlayTelegraph, CoversThePointsInsideEachShape) {
   };
   const auto circle = shape({{"shape", "circle"}, {"radius", 40.0}});
   const auto line = shape({{"shape", "line"}, {"length", 100.0}, {"half_width", 10.0}});
-  auto long_dir_line = line;
-  long_dir_line.set("dir", Vector2{0, 2});
+  // Dictionaries are shared references: a changed copy of `line` would change `line` too.
+  const auto long_dir_line =
+      shape({{"shape", "line"}, {"length", 100.0}, {"half_width", 10.0}, {"dir", Vector2{0, 2}}});
   const auto cone = shape({{"shape", "cone"}, {"radius", 100.0}, {"half_angle", 0.5}});
   const auto ring = shape({{"shape", "ring"}, {"inner", 30.0}, {"outer", 60.0}});
   const auto fan = shape({{"shape", "fan"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,12 @@ Keys item_keys_and(Keys more) {
   return all;
 }
 
-const Dictionary* node_of(const Dictionary& tree, const char* key) {
+std::optional<Dictionary> node_of(const Dictionary& tree, const char* key) {
   for (const auto& node : array(at(tree, "nodes"))) {
-    if (text(at(dict(node), "key")) == key) return &dict(node);
+    if (text(at(dict(node), "key")) == key) return dict(node);
   }
   ADD_FAILURE() << "no node " << key;
-  return nullptr;
+  return std::nullopt;
 }
 
 PackedStringArray lines(const std::vector<std::string>& texts) {
@@ -47,7 +49,8 @@ PackedStringArray lines(const std::vector<std::string>& texts) {
 }
 
 TEST(ItemDictionary, DescribesAnItemForTheScripts) {
-  const auto sword = views::item_dict(ItemKind::IronSword, 1);
+  const client_ext::ViewKeys keys;
+  const auto sword = views::item_dict(keys, ItemKind::IronSword, 1);
   EXPECT_EQ(key_types(sword), item_keys);
   EXPECT_EQ(at(sword, "kind"), Variant(5));
   EXPECT_EQ(text(at(sword, "name")), "Iron Sword");
@@ -55,7 +58,7 @@ TEST(ItemDictionary, DescribesAnItemForTheScripts) {
   EXPECT_EQ(at(sword, "min_level"), Variant(3));
   EXPECT_EQ(at(sword, "bonus"), Variant(3)) << "a weapon's damage";
   EXPECT_EQ(at(sword, "value"), Variant(30));
-  EXPECT_EQ(at(views::item_dict(ItemKind::RedPotion, 7), "count"), Variant(7));
+  EXPECT_EQ(at(views::item_dict(keys, ItemKind::RedPotion, 7), "count"), Variant(7));
 
   struct Case {
     ItemKind kind;
@@ -80,7 +83,7 @@ TEST(ItemDictionary, DescribesAnItemForTheScripts) {
       {ItemKind::Coins, 0, "", "", ""},
   };
   for (const Case& c : cases) {
-    const auto d = views::item_dict(c.kind, 1);
+    const auto d = views::item_dict(keys, c.kind, 1);
     const std::string key(c.kind.key());
     EXPECT_EQ(at(d, "bonus"), Variant(c.bonus)) << key;
     EXPECT_EQ(text(at(d, "weight")), c.weight) << key;
@@ -133,8 +136,8 @@ TEST(CharacterView, ShowsGearBuyBackQuestsAndDerivedStats) {
   EXPECT_EQ(at(d, "defense"), Variant(s.defense()));
   EXPECT_EQ(at(d, "blocks_percent"), Variant(shared::armor_blocks_percent(s.defense())));
   EXPECT_EQ(at(d, "damage_max"), Variant(s.damage_range().second));
-  EXPECT_EQ(at(d, "weapon"), Variant(views::item_dict(ItemKind::SteelSword, 1)));
-  EXPECT_EQ(at(d, "ring"), Variant(views::item_dict(ItemKind::SilverRing, 1)));
+  EXPECT_EQ(at(d, "weapon"), Variant(views::item_dict(state.keys, ItemKind::SteelSword, 1)));
+  EXPECT_EQ(at(d, "ring"), Variant(views::item_dict(state.keys, ItemKind::SilverRing, 1)));
   EXPECT_EQ(at(d, "helm"), Variant(Dictionary()));
   EXPECT_EQ(text(at(d, "class_key")), "guardian");
   EXPECT_EQ(at(d, "girl"), Variant(true));
@@ -153,7 +156,7 @@ TEST(CharacterView, ShowsGearBuyBackQuestsAndDerivedStats) {
 }
 
 TEST(ClassesView, ListsTheSixChoosableClasses) {
-  const auto list = views::classes();
+  const auto list = views::classes(town_state());
   ASSERT_EQ(list.size(), 6u);
   EXPECT_EQ(key_types(dict_at(list, 0)),
             (Keys{"key: String", "name: String", "role: String", "toughness: String",
@@ -286,8 +289,8 @@ TEST(SkillTreeView, ShowsEachNodeWithWhatLearningItWouldDo) {
       {"rally", 0, 1, "move", 2, 2, {"second_wind"}, false, "Learn Second Wind first.", 13, 4},
   };
   for (const Row& r : rows) {
-    const Dictionary* node = node_of(tree, r.key);
-    ASSERT_NE(node, nullptr);
+    const auto node = node_of(tree, r.key);
+    ASSERT_TRUE(node.has_value());
     EXPECT_EQ(at(*node, "rank"), Variant(r.rank)) << r.key;
     EXPECT_EQ(at(*node, "max_rank"), Variant(r.max_rank)) << r.key;
     EXPECT_EQ(text(at(*node, "kind")), r.kind) << r.key;
@@ -350,7 +353,7 @@ TEST(AbilitiesView, FollowsThePredictedPlayersClassAndUnlocks) {
 }
 
 TEST(ShopView, SellsThePotionsAtTheirPrices) {
-  const auto shop = views::shop();
+  const auto shop = views::shop(town_state());
   ASSERT_EQ(shop.size(), 2u);
   EXPECT_EQ(key_types(dict_at(shop, 0)), item_keys_and({"price: int", "for_class: String"}));
   EXPECT_EQ(text(at(dict_at(shop, 0), "name")), "Red Potion");
@@ -404,13 +407,12 @@ TEST(ForgeView, CanMakeNeedsGoldMaterialsAndTheItemItUpgrades) {
   s.weapon = ItemKind::HandAxe;
   state.character = s;
   const auto forge = views::forge(state);
-  const auto entry = [&](const char* item_name) -> const Dictionary& {
+  const auto entry = [&](const char* item_name) -> Dictionary {
     for (const auto& e : forge) {
       if (text(at(dict(e), "name")) == item_name) return dict(e);
     }
     ADD_FAILURE() << "no " << item_name;
-    static const Dictionary none;
-    return none;
+    return {};
   };
   const auto& war_axe = entry("War Axe");
   EXPECT_EQ(at(war_axe, "gold"), Variant(80));
@@ -439,8 +441,9 @@ TEST(ForgeView, CanMakeNeedsGoldMaterialsAndTheItemItUpgrades) {
 
   state.character->gold = 79;
   const auto poorer = views::forge(state);
-  const auto axe = std::ranges::find_if(
-      poorer, [](const Variant& e) { return text(at(dict(e), "name")) == "War Axe"; });
+  const auto axe = std::find_if(poorer.begin(), poorer.end(), [](const Variant& e) {
+    return text(at(dict(e), "name")) == "War Axe";
+  });
   ASSERT_NE(axe, poorer.end());
   EXPECT_EQ(at(dict(*axe), "can_make"), Variant(false)) << "79 gold is not enough";
 }
@@ -457,10 +460,41 @@ TEST(GroundItemsView, ShowsTheNewerSnapshotsItemsWhereTheyLie) {
   const auto items = views::ground_items(state);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items.entries()[0].key, Variant(8));
-  auto pelts = views::item_dict(ItemKind::WolfPelt, 2);
+  auto pelts = views::item_dict(state.keys, ItemKind::WolfPelt, 2);
   pelts.set("pos", Vector2{64, 32});
   EXPECT_EQ(at(items, 8), Variant(pelts));
   EXPECT_EQ(at(dict(at(items, 3)), "pos"), Variant(Vector2{10, 10})) << "items are not blended";
+}
+
+// Dictionaries and arrays are shared references, as in the engine: a view that handed out the
+// same value twice would let a script's change to one answer show in the next.
+TEST(Views, HandOutFreshValuesThatTheScriptsMayChange) {
+  auto state = town_state();
+  state.character = sheet(5, Class::Guardian);
+  state.character->bag.add(ItemKind::RedPotion, 2);
+  const std::pair<const char*, std::function<Variant()>> cases[] = {
+      {"classes", [&] { return Variant(views::classes(state)); }},
+      {"shop", [&] { return Variant(views::shop(state)); }},
+      {"forge", [&] { return Variant(views::forge(state)); }},
+      {"character", [&] { return Variant(views::character(state)); }},
+      {"skill_tree", [&] { return Variant(views::skill_tree(state)); }},
+      {"abilities", [&] { return Variant(views::abilities(state)); }},
+  };
+  const auto scribble = [](const Variant& value) {
+    if (auto d = value.as<Dictionary>()) d->set("scribbled", true);
+  };
+  for (const auto& [name, view] : cases) {
+    const std::string fresh = engine::to_text(view());
+    const Variant answer = view();
+    scribble(answer);
+    if (const auto list = answer.as<Array>()) {
+      for (const Variant& item : *list) scribble(item);
+    } else if (const auto d = answer.as<Dictionary>()) {
+      for (const auto& entry : *d) scribble(entry.value);
+    }
+    EXPECT_NE(engine::to_text(answer), fresh) << name << " was not changed";
+    EXPECT_EQ(engine::to_text(view()), fresh) << name;
+  }
 }
 
 }  // namespace

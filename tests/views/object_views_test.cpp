@@ -63,6 +63,7 @@ TEST(MonstersView, InterpolatesTheNewerSnapshotsMonsters) {
 }
 
 TEST(TelegraphDictionary, CarriesEachShapesMeasures) {
+  const client_ext::ViewKeys keys;
   struct Case {
     shared::AttackShape shape;
     Keys keys;
@@ -94,7 +95,7 @@ TEST(TelegraphDictionary, CarriesEachShapesMeasures) {
   };
   for (const Case& c : cases) {
     const Telegraph t{.shape = c.shape, .origin = {5, 6}, .dir = {0, 1}, .progress = 0.5f};
-    const auto d = views::telegraph_dict(t);
+    const auto d = views::telegraph_dict(keys, t);
     EXPECT_EQ(key_types(d), c.keys) << engine::to_text(d);
     EXPECT_EQ(at(d, "origin"), Variant(Vector2{5, 6}));
     EXPECT_EQ(at(d, "dir"), Variant(Vector2{0, 1}));
@@ -104,9 +105,9 @@ TEST(TelegraphDictionary, CarriesEachShapesMeasures) {
   const Telegraph fan{
       .shape = shape::Fan{.length = 160, .half_width = 10, .count = 5, .spread = 1.0f},
       .dir = {1, 0}};
-  const auto fan_dict = views::telegraph_dict(fan);
-  const auto* dirs = at(fan_dict, "dirs").get_if<PackedVector2Array>();
-  ASSERT_NE(dirs, nullptr);
+  const auto fan_dict = views::telegraph_dict(keys, fan);
+  const auto dirs = at(fan_dict, "dirs").as<PackedVector2Array>();
+  ASSERT_TRUE(dirs.has_value());
   ASSERT_EQ(dirs->size(), 5u);
   const auto blades = fan.fan_dirs();
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ((*dirs)[i], (Vector2{blades[i].x, blades[i].y}));
@@ -161,7 +162,7 @@ TEST(LatestSnapshotViews, ShowSpikesBlastsChestsAndTheDeathPile) {
 
   const auto blasts = views::blasts(state);
   ASSERT_EQ(blasts.size(), 1u);
-  EXPECT_EQ(blasts[0], Variant(views::telegraph_dict(last.blasts[0])));
+  EXPECT_EQ(blasts[0], Variant(views::telegraph_dict(state.keys, last.blasts[0])));
 
   const auto chests = views::chests(state);
   const std::pair<int, const char*> states[] = {

@@ -15,9 +15,9 @@ using engine::Vector2;
 using shared::PlayerState;
 
 double number(const Variant& v) {
-  const auto* d = v.get_if<double>();
-  EXPECT_NE(d, nullptr) << engine::to_text(v) << " is not a float";
-  return d ? *d : 0.0;
+  const auto d = v.as<double>();
+  EXPECT_TRUE(d.has_value()) << engine::to_text(v) << " is not a float";
+  return d.value_or(0.0);
 }
 
 std::vector<std::string> buff_names(const Dictionary& player) {
@@ -38,9 +38,10 @@ shared::Snapshot with_players(std::uint32_t tick,
 }
 
 TEST(PlayerDictionary, HasEveryKeyWithItsTypeInOrder) {
+  const client_ext::ViewKeys keys;
   PlayerState p = client_ext::default_player_state();
   p.weapon = shared::ItemKind::HuntingBow;
-  const auto d = views::player_dict(p, {1, 2}, 0.0f);
+  const auto d = views::player_dict(keys, p, {1, 2}, 0.0f);
   EXPECT_EQ(key_types(d), (std::vector<std::string>{
                               "pos: Vector2",  "facing: int",    "hp: int",        "max_hp: int",
                               "level: int",    "swing: float",   "dashing: bool",  "alive: bool",
@@ -58,6 +59,7 @@ TEST(PlayerDictionary, HasEveryKeyWithItsTypeInOrder) {
 }
 
 TEST(PlayerDictionary, ReadsFlagsClassesRecallAndAim) {
+  const client_ext::ViewKeys keys;
   struct Case {
     const char* what;
     void (*change)(PlayerState&);
@@ -78,7 +80,7 @@ TEST(PlayerDictionary, ReadsFlagsClassesRecallAndAim) {
   for (const Case& c : cases) {
     PlayerState p = client_ext::default_player_state();
     c.change(p);
-    EXPECT_EQ(at(views::player_dict(p, {}, 0.0f), c.key), c.expected) << c.what;
+    EXPECT_EQ(at(views::player_dict(keys, p, {}, 0.0f), c.key), c.expected) << c.what;
   }
   // Aims are fractions of a turn; scripts get radians folded into (-pi, pi].
   const std::pair<std::uint16_t, double> aims[] = {
@@ -86,15 +88,16 @@ TEST(PlayerDictionary, ReadsFlagsClassesRecallAndAim) {
   for (const auto& [aim, radians] : aims) {
     PlayerState p = client_ext::default_player_state();
     p.aim = aim;
-    EXPECT_NEAR(number(at(views::player_dict(p, {}, 0.0f), "aim")), radians, 1e-6) << aim;
+    EXPECT_NEAR(number(at(views::player_dict(keys, p, {}, 0.0f), "aim")), radians, 1e-6) << aim;
   }
 }
 
 TEST(PlayerDictionary, ListsRunningEffectsInTheirOrder) {
+  const client_ext::ViewKeys keys;
   PlayerState guardian = client_ext::default_player_state();
   guardian.guard_pct = 60;
   guardian.guard = 90;
-  const auto shown = views::player_dict(guardian, {}, 0.0f);
+  const auto shown = views::player_dict(keys, guardian, {}, 0.0f);
   const auto& buffs = array(at(shown, "buffs"));
   ASSERT_EQ(buffs.size(), 1u);
   Dictionary shield_wall;
@@ -105,7 +108,8 @@ TEST(PlayerDictionary, ListsRunningEffectsInTheirOrder) {
   EXPECT_EQ(buffs[0], Variant(shield_wall));
 
   guardian.guard_pct = 30;
-  EXPECT_EQ(buff_names(views::player_dict(guardian, {}, 0.0f)), std::vector<std::string>{"Taunt"});
+  EXPECT_EQ(buff_names(views::player_dict(keys, guardian, {}, 0.0f)),
+            std::vector<std::string>{"Taunt"});
 
   PlayerState all = client_ext::default_player_state();
   all.asleep = 30;
@@ -118,7 +122,7 @@ TEST(PlayerDictionary, ListsRunningEffectsInTheirOrder) {
   all.shield = 25;
   all.guard = 1;
   all.guard_pct = 60;
-  const auto d = views::player_dict(all, {}, 0.0f);
+  const auto d = views::player_dict(keys, all, {}, 0.0f);
   EXPECT_EQ(buff_names(d),
             (std::vector<std::string>{"Shield Wall", "Holy Shield", "Song of Courage", "Rage",
                                       "Song of Stone", "Slowed", "Asleep"}));
@@ -251,8 +255,8 @@ TEST(ZoneViews, DescribeTheCurrentMap) {
 
   ASSERT_FALSE(town.shopkeepers.empty());
   const shared::Vec2 keeper = town.shopkeepers[0];
-  EXPECT_EQ(views::shopkeepers(state).at(0), (Vector2{keeper.x, keeper.y}));
-  EXPECT_EQ(views::shopkeepers(state).size(), town.shopkeepers.size());
+  ASSERT_EQ(views::shopkeepers(state).size(), town.shopkeepers.size());
+  EXPECT_EQ(views::shopkeepers(state)[0], (Vector2{keeper.x, keeper.y}));
   EXPECT_FALSE(views::near_shop(state));
   state.predicted_state.pos = keeper;
   EXPECT_TRUE(views::near_shop(state));

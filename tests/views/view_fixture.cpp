@@ -31,43 +31,39 @@ void set_window(client_ext::NetClientState& state, shared::Snapshot older, share
 std::vector<std::string> key_types(const Dictionary& d) {
   std::vector<std::string> out;
   for (const auto& entry : d) {
-    const auto* key = entry.key.get_if<engine::String>();
+    const auto key = entry.key.as<engine::String>();
     out.push_back((key ? key->utf8() : engine::to_text(entry.key)) + ": " +
                   std::string(engine::type_name(entry.value.type())));
   }
   return out;
 }
 
-const Variant& at(const Dictionary& d, const Variant& key) {
-  static const Variant missing;
+Variant at(const Dictionary& d, const Variant& key) {
   const Variant* value = d.find(key);
   EXPECT_NE(value, nullptr) << "no key " << engine::to_text(key) << " in " << engine::to_text(d);
-  return value ? *value : missing;
+  return value ? *value : Variant();
 }
 
-const Dictionary& dict(const Variant& v) {
-  static const Dictionary none;
-  const auto* d = v.get_if<Dictionary>();
-  EXPECT_NE(d, nullptr) << engine::to_text(v) << " is not a Dictionary";
-  return d ? *d : none;
+Dictionary dict(const Variant& v) {
+  auto d = v.as<Dictionary>();
+  EXPECT_TRUE(d.has_value()) << engine::to_text(v) << " is not a Dictionary";
+  return d ? std::move(*d) : Dictionary();
 }
 
-const Array& array(const Variant& v) {
-  static const Array none;
-  const auto* a = v.get_if<Array>();
-  EXPECT_NE(a, nullptr) << engine::to_text(v) << " is not an Array";
-  return a ? *a : none;
+Array array(const Variant& v) {
+  auto a = v.as<Array>();
+  EXPECT_TRUE(a.has_value()) << engine::to_text(v) << " is not an Array";
+  return a ? std::move(*a) : Array();
 }
 
-const Dictionary& dict_at(const Array& a, std::size_t i) {
-  static const Dictionary none;
+Dictionary dict_at(const Array& a, std::size_t i) {
   EXPECT_LT(i, a.size());
-  return i < a.size() ? dict(a[i]) : none;
+  return i < a.size() ? dict(a[i]) : Dictionary();
 }
 
 std::string text(const Variant& v) {
-  const auto* s = v.get_if<engine::String>();
-  EXPECT_NE(s, nullptr) << engine::to_text(v) << " is not a String";
+  const auto s = v.as<engine::String>();
+  EXPECT_TRUE(s.has_value()) << engine::to_text(v) << " is not a String";
   return s ? s->utf8() : std::string();
 }
 

@@ -27,11 +27,12 @@ void set_window(client_ext::NetClientState& state, shared::Snapshot older, share
 // The keys of a dictionary in order, each with its engine type name, e.g. "hp: int".
 std::vector<std::string> key_types(const Dictionary& d);
 
-// The value of a key; fails the test when it is missing.
-const Variant& at(const Dictionary& d, const Variant& key);
-const Dictionary& dict(const Variant& v);
-const Array& array(const Variant& v);
-const Dictionary& dict_at(const Array& a, std::size_t i);
+// The value of a key; fails the test when it is missing. A dictionary or array comes out sharing
+// the storage of the one it was read from, as the engine hands them out.
+Variant at(const Dictionary& d, const Variant& key);
+Dictionary dict(const Variant& v);
+Array array(const Variant& v);
+Dictionary dict_at(const Array& a, std::size_t i);
 std::string text(const Variant& v);
 
 }  // namespace views_test

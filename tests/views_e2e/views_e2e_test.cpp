@@ -77,10 +77,22 @@ class DevServerProgram {
   int out_ = -1;
 };
 
+Dictionary dict_of(const Variant& v) {
+  auto d = v.as<Dictionary>();
+  EXPECT_TRUE(d.has_value()) << engine::to_text(v) << " is not a Dictionary";
+  return d.value_or(Dictionary());
+}
+
+Array array_of(const Variant& v) {
+  auto a = v.as<Array>();
+  EXPECT_TRUE(a.has_value()) << engine::to_text(v) << " is not an Array";
+  return a.value_or(Array());
+}
+
 Keys key_types(const Dictionary& d) {
   Keys out;
   for (const auto& entry : d) {
-    const auto* key = entry.key.get_if<engine::String>();
+    const auto key = entry.key.as<engine::String>();
     out.push_back((key ? key->utf8() : engine::to_text(entry.key)) + ": " +
                   std::string(engine::type_name(entry.value.type())));
   }
@@ -160,24 +172,24 @@ void expect_keys(const Dictionary& d, const Keys& keys, bool open_ended, const s
 // Checks every element of an array result: its type, and the keys of each non-empty dictionary.
 void expect_entries(const Variant& result, VariantType element, const Keys& keys,
                     const std::string& what, bool open_ended = false) {
-  const auto* list = result.get_if<Array>();
-  ASSERT_NE(list, nullptr) << what;
+  const auto list = result.as<Array>();
+  ASSERT_TRUE(list.has_value()) << what;
   EXPECT_EQ(list->element_type(), element) << what;
   for (const auto& entry : *list) {
-    const auto* d = entry.get_if<Dictionary>();
-    ASSERT_NE(d, nullptr) << what;
+    const auto d = entry.as<Dictionary>();
+    ASSERT_TRUE(d.has_value()) << what;
     if (!d->empty()) expect_keys(*d, keys, open_ended, what);
   }
 }
 
 // Checks a dictionary from ids to dictionaries: int keys, and the keys of each value.
 void expect_by_id(const Variant& result, const Keys& keys, const std::string& what) {
-  const auto* d = result.get_if<Dictionary>();
-  ASSERT_NE(d, nullptr) << what;
+  const auto d = result.as<Dictionary>();
+  ASSERT_TRUE(d.has_value()) << what;
   for (const auto& entry : *d) {
     EXPECT_EQ(entry.key.type(), VariantType::Int) << what;
-    const auto* value = entry.value.get_if<Dictionary>();
-    ASSERT_NE(value, nullptr) << what;
+    const auto value = entry.value.as<Dictionary>();
+    ASSERT_TRUE(value.has_value()) << what;
     // Monsters add their warning shapes only while they show one.
     expect_keys(*value, keys, true, what);
   }
@@ -188,23 +200,23 @@ TEST_F(ViewsSession, EveryGetterAnswersWithTheKeysAndTypesTheScriptsExpect) {
   const auto other = join("Other");
   const auto in_game = [&](engine::ObjectId node) {
     return call(node, "is_in_game") == Variant(true) &&
-           !call(node, "get_character").get_if<Dictionary>()->empty();
+           !dict_of(call(node, "get_character")).empty();
   };
   ASSERT_TRUE(run_until([&] { return in_game(me) && in_game(other); }));
   ASSERT_TRUE(run_until([&] {
     const auto others = call(me, "get_other_players");
-    return !others.get_if<Dictionary>()->empty() &&
-           call(me, "get_players_online").get_if<Array>()->size() == 2;
+    return !dict_of(others).empty() && array_of(call(me, "get_players_online")).size() == 2;
   }));
   const auto result = [&](const char* method, std::vector<Variant> args = {}) {
     return call(me, method, std::move(args));
   };
 
-  const auto local = *result("get_local_player").get_if<Dictionary>();
+  const auto local = dict_of(result("get_local_player"));
   EXPECT_EQ(key_types(local),
             with(player, {"respawn_seconds: float", "dash_charge: float", "potion_wait: float",
                           "potion_wait_total: float", "name: String"}));
-  EXPECT_EQ(local.find("name")->get_if<engine::String>()->utf8(), "Viewer");
+  ASSERT_NE(local.find("name"), nullptr);
+  EXPECT_EQ(*local.find("name"), Variant("Viewer"));
   expect_by_id(result("get_other_players"), with(player, {"name: String"}), "get_other_players");
   expect_entries(result("get_players_online"), VariantType::Nil,
                  {"id: int", "name: String", "level: int", "class: String", "place: String",
@@ -213,7 +225,7 @@ TEST_F(ViewsSession, EveryGetterAnswersWithTheKeysAndTypesTheScriptsExpect) {
   EXPECT_EQ(result("get_player_name", {result("get_my_id")}), Variant("Viewer"));
   EXPECT_EQ(result("find_player", {" OTHER "}), call(other, "get_my_id"));
 
-  const auto character = *result("get_character").get_if<Dictionary>();
+  const auto character = dict_of(result("get_character"));
   EXPECT_EQ(key_types(character),
             (Keys{"level: int",         "xp: int",           "xp_next: int",
                   "gold: int",          "max_hp: int",       "damage_min: int",
@@ -228,7 +240,7 @@ TEST_F(ViewsSession, EveryGetterAnswersWithTheKeysAndTypesTheScriptsExpect) {
   expect_entries(*character.find("quests"), VariantType::Dictionary, quest, "quests");
 
   const auto tree = result("get_skill_tree");
-  EXPECT_EQ(key_types(*tree.get_if<Dictionary>()),
+  EXPECT_EQ(key_types(dict_of(tree)),
             (Keys{"points_left: int", "points_total: int", "branches: PackedStringArray",
                   "row_points: PackedInt32Array", "free: Array", "nodes: Array"}));
   expect_entries(result("get_abilities"), VariantType::Dictionary,
@@ -247,23 +259,22 @@ TEST_F(ViewsSession, EveryGetterAnswersWithTheKeysAndTypesTheScriptsExpect) {
                  with(item, {"gold: int", "makes: int", "materials: Array", "upgrades: Dictionary",
                              "can_make: bool", "for_class: String"}),
                  "get_forge");
-  EXPECT_EQ(forge.get_if<Array>()->size(), 143u);
-  expect_entries(*(*forge.get_if<Array>())[0].get_if<Dictionary>()->find("materials"),
-                 VariantType::Dictionary, {"kind: int", "name: String", "need: int", "have: int"},
-                 "forge materials");
+  ASSERT_EQ(array_of(forge).size(), 143u);
+  expect_entries(*dict_of(array_of(forge)[0]).find("materials"), VariantType::Dictionary,
+                 {"kind: int", "name: String", "need: int", "have: int"}, "forge materials");
   expect_by_id(result("get_ground_items"), with(item, {"pos: Vector2"}), "get_ground_items");
 
   expect_entries(result("get_npcs"), VariantType::Dictionary,
                  {"name: String", "pos: Vector2", "marker: String"}, "get_npcs");
   expect_entries(result("get_npc_quests", {"Captain Mara"}), VariantType::Dictionary,
                  with(quest, {"state: String"}), "get_npc_quests");
-  EXPECT_FALSE(result("get_npc_quests", {"Captain Mara"}).get_if<Array>()->empty());
-  EXPECT_EQ(key_types(*result("get_next_quest").get_if<Dictionary>()),
+  EXPECT_FALSE(array_of(result("get_npc_quests", {"Captain Mara"})).empty());
+  EXPECT_EQ(key_types(dict_of(result("get_next_quest"))),
             (Keys{"giver: String", "place: String", "level: int", "ready: bool"}));
   expect_entries(result("get_find_spots"), VariantType::Dictionary,
                  {"name: String", "pos: Vector2"}, "get_find_spots");
 
-  EXPECT_EQ(key_types(*result("get_zone_info").get_if<Dictionary>()),
+  EXPECT_EQ(key_types(dict_of(result("get_zone_info"))),
             (Keys{"name: String", "levels: String", "safe: bool"}));
   EXPECT_EQ(result("get_map_width").type(), VariantType::Int);
   EXPECT_EQ(result("get_map_height").type(), VariantType::Int);
@@ -287,7 +298,7 @@ TEST_F(ViewsSession, EveryGetterAnswersWithTheKeysAndTypesTheScriptsExpect) {
                  "get_blasts", true);
   expect_entries(result("get_boss_countdowns"), VariantType::Dictionary,
                  {"name: String", "pos: Vector2", "seconds_left: float"}, "get_boss_countdowns");
-  const auto pile = *result("get_death_pile").get_if<Dictionary>();
+  const auto pile = dict_of(result("get_death_pile"));
   if (!pile.empty()) {
     EXPECT_EQ(key_types(pile), (Keys{"pos: Vector2", "here: bool", "place: String"}));
   }
@@ -295,7 +306,7 @@ TEST_F(ViewsSession, EveryGetterAnswersWithTheKeysAndTypesTheScriptsExpect) {
   EXPECT_EQ(result("get_chest_range"), Variant(48.0));
   EXPECT_EQ(result("get_tile_size"), Variant(32.0));
   EXPECT_EQ(result("get_zone_version").type(), VariantType::Int);
-  EXPECT_GE(*result("get_character_version").get_if<std::int64_t>(), 2);
+  EXPECT_GE(result("get_character_version").as<std::int64_t>().value_or(0), 2);
   EXPECT_TRUE(host->output_texts(engine::OutputLine::Kind::Error).empty());
 }
 

@@ -9,15 +9,15 @@ namespace {
 using engine::Variant;
 
 std::string key_text(const Variant& key) {
-  if (const auto* text = key.get_if<engine::String>()) return text->utf8();
-  if (const auto* number = key.get_if<std::int64_t>()) return std::to_string(*number);
+  if (const auto text = key.as<engine::String>()) return text->utf8();
+  if (const auto number = key.as<std::int64_t>()) return std::to_string(*number);
   return engine::to_text(key);
 }
 
 template <class Items>
-Json list_json(const Items& items) {
+Json list_json(const std::optional<Items>& items) {
   Json out = Json::array();
-  for (const auto& item : items) out.push_back(to_json(Variant(item)));
+  for (const auto& item : *items) out.push_back(to_json(Variant(item)));
   return out;
 }
 
@@ -52,27 +52,45 @@ std::expected<std::size_t, std::string> value_end(std::string_view text, std::si
 }  // namespace
 
 Json to_json(const Variant& value) {
-  return std::visit(
-      [](const auto& v) -> Json {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return nullptr;
-        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> ||
-                             std::is_same_v<T, double>) {
-          return v;
-        } else if constexpr (std::is_same_v<T, engine::String>) {
-          return v.utf8();
-        } else if constexpr (std::is_same_v<T, engine::Vector2>) {
-          return Json::array({static_cast<double>(v.x), static_cast<double>(v.y)});
-        } else if constexpr (std::is_same_v<T, engine::Dictionary>) {
-          Json out = Json::object();
-          for (const auto& entry : v) out[key_text(entry.key)] = to_json(entry.value);
-          return out;
-        } else {
-          return list_json(v);
-        }
-      },
-      value.storage());
+  using engine::VariantType;
+  switch (value.type()) {
+    case VariantType::Nil:
+      return nullptr;
+    case VariantType::Bool:
+      return *value.as<bool>();
+    case VariantType::Int:
+      return *value.as<std::int64_t>();
+    case VariantType::Float:
+      return *value.as<double>();
+    case VariantType::String:
+      return value.as<engine::String>()->utf8();
+    case VariantType::Vector2: {
+      const auto v = *value.as<engine::Vector2>();
+      return Json::array({static_cast<double>(v.x), static_cast<double>(v.y)});
+    }
+    case VariantType::Dictionary: {
+      const auto dictionary = value.as<engine::Dictionary>();
+      Json out = Json::object();
+      for (const auto& entry : *dictionary) out[key_text(entry.key)] = to_json(entry.value);
+      return out;
+    }
+    case VariantType::Array: {
+      const auto array = value.as<engine::Array>();
+      Json out = Json::array();
+      for (const Variant& item : *array) out.push_back(to_json(item));
+      return out;
+    }
+    case VariantType::PackedStringArray:
+      return list_json(value.as<engine::PackedStringArray>());
+    case VariantType::PackedVector2Array:
+      return list_json(value.as<engine::PackedVector2Array>());
+    case VariantType::PackedInt32Array:
+      return list_json(value.as<engine::PackedInt32Array>());
+    case VariantType::PackedInt64Array:
+      return list_json(value.as<engine::PackedInt64Array>());
+    default:
+      return engine::to_text(value);
+  }
 }
 
 Variant from_json(const Json& json) {

@@ -1,4 +1,5 @@
-// engine-host: loads an extension as the engine would and drives it from the command line.
+// engine-host: loads an extension from its .gdextension file as the engine would and drives it
+// from the command line.
 #include <fstream>
 #include <iostream>
 #include <span>
@@ -14,9 +15,10 @@ namespace {
 using engine_host_tool::to_json;
 
 int usage() {
-  std::cerr << "usage: engine-host CONFIG --list-methods CLASS\n"
-               "       engine-host CONFIG --call CLASS METHOD [ARG...]   (each ARG a JSON value)\n"
-               "       engine-host CONFIG --script FILE\n";
+  std::cerr << "usage: engine-host EXTENSION.gdextension --list-methods CLASS\n"
+               "       engine-host EXTENSION.gdextension --call CLASS METHOD [ARG...]"
+               "   (each ARG a JSON value)\n"
+               "       engine-host EXTENSION.gdextension --script FILE\n";
   return 2;
 }
 

@@ -27,9 +27,7 @@ engine::Variant Client::call(std::string_view method, std::vector<engine::Varian
 }
 
 bool Client::flag(std::string_view method, std::vector<engine::Variant> args) {
-  const auto result = call(method, std::move(args));
-  const bool* value = result.get_if<bool>();
-  return value && *value;
+  return call(method, std::move(args)).as<bool>().value_or(false);
 }
 
 std::int64_t Client::integer(std::string_view method, std::vector<engine::Variant> args,
@@ -46,21 +44,15 @@ std::string Client::text(std::string_view method, std::vector<engine::Variant> a
 }
 
 engine::Dictionary Client::dictionary(std::string_view method, std::vector<engine::Variant> args) {
-  auto result = call(method, std::move(args));
-  auto* dict = result.get_if<engine::Dictionary>();
-  return dict ? std::move(*dict) : engine::Dictionary();
+  return call(method, std::move(args)).as<engine::Dictionary>().value_or(engine::Dictionary());
 }
 
 engine::Array Client::array(std::string_view method, std::vector<engine::Variant> args) {
-  auto result = call(method, std::move(args));
-  auto* items = result.get_if<engine::Array>();
-  return items ? std::move(*items) : engine::Array();
+  return call(method, std::move(args)).as<engine::Array>().value_or(engine::Array());
 }
 
 engine::PackedStringArray Client::texts(std::string_view method) {
-  auto result = call(method);
-  auto* items = result.get_if<engine::PackedStringArray>();
-  return items ? std::move(*items) : engine::PackedStringArray();
+  return call(method).as<engine::PackedStringArray>().value_or(engine::PackedStringArray());
 }
 
 void Client::frame(double delta) { host_->frame(delta); }

@@ -159,7 +159,7 @@ class InteractiveSession {
       log("nobody near enough to talk to");
       return;
     }
-    talking_to_ = text_at(*npc->thing, "name");
+    talking_to_ = text_at(npc->thing, "name");
     client_.call("set_talking", {true});
     const auto quests = client_.array("get_npc_quests", {*talking_to_});
     talk_lines_ = {*talking_to_ + (quests.empty() ? ": nothing for you now" : ":")};
@@ -177,7 +177,7 @@ class InteractiveSession {
     const auto me = own_position(world_);
     const double range = client_.number("get_talk_range");
     for (const auto& item : world_.npcs) {
-      const auto* npc = as_dictionary(item);
+      const auto npc = as_dictionary(item);
       const auto pos = npc ? vector_at(*npc, "pos") : std::nullopt;
       if (me && pos && text_at(*npc, "name") == *talking_to_ && distance(*me, *pos) <= range)
         return;

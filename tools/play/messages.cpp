@@ -9,7 +9,7 @@ void remember_names(const engine::Dictionary& things,
                     std::unordered_map<std::int64_t, std::string>& names, std::size_t limit) {
   for (const auto& entry : things) {
     const auto id = as_integer(entry.key);
-    const auto* thing = as_dictionary(entry.value);
+    const auto thing = as_dictionary(entry.value);
     if (!id || !thing) continue;
     auto name = text_at(*thing, "name");
     if (name.empty()) continue;
@@ -70,7 +70,7 @@ std::string chat_text(const engine::Dictionary& line) {
 std::vector<std::string> quest_lines(const engine::Array& quests) {
   std::vector<std::string> lines;
   for (const auto& item : quests) {
-    const auto* quest = as_dictionary(item);
+    const auto quest = as_dictionary(item);
     if (!quest) continue;
     std::string line = "  " + text_at(*quest, "name") + " (" + text_at(*quest, "state") + ")";
     if (const auto goal = text_at(*quest, "goal"); !goal.empty()) line += ": " + goal;
@@ -83,7 +83,7 @@ std::vector<std::string> take_messages(Client& client, const NameMemory& names,
                                        MessageCounts& counts) {
   std::vector<std::string> lines;
   for (const auto& item : client.array("take_events")) {
-    if (const auto* event = as_dictionary(item)) {
+    if (const auto event = as_dictionary(item)) {
       lines.push_back(event_text(*event, names));
       ++counts.events;
     }
@@ -93,7 +93,7 @@ std::vector<std::string> take_messages(Client& client, const NameMemory& names,
     ++counts.notices;
   }
   for (const auto& item : client.array("take_chat")) {
-    if (const auto* line = as_dictionary(item)) {
+    if (const auto line = as_dictionary(item)) {
       lines.push_back(chat_text(*line));
       ++counts.chat;
     }

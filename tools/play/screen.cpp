@@ -77,13 +77,13 @@ class Canvas {
 template <class Visit>
 void each_dictionary(const engine::Dictionary& dict, Visit visit) {
   for (const auto& entry : dict) {
-    if (const auto* d = as_dictionary(entry.value)) visit(*d);
+    if (const auto d = as_dictionary(entry.value)) visit(*d);
   }
 }
 template <class Visit>
 void each_dictionary(const engine::Array& items, Visit visit) {
   for (const auto& item : items) {
-    if (const auto* d = as_dictionary(item)) visit(*d);
+    if (const auto d = as_dictionary(item)) visit(*d);
   }
 }
 
@@ -91,14 +91,15 @@ void put_at(Canvas& canvas, const engine::Dictionary& dict, char symbol) {
   if (const auto pos = vector_at(dict, "pos")) canvas.put(*pos, symbol);
 }
 
-std::vector<const engine::Dictionary*> warnings(const World& world) {
-  std::vector<const engine::Dictionary*> found;
+// The dictionaries share the world's storage, so holding them copies nothing.
+std::vector<engine::Dictionary> warnings(const World& world) {
+  std::vector<engine::Dictionary> found;
   each_dictionary(world.monsters, [&](const engine::Dictionary& monster) {
     for (const char* key : {"telegraph", "beam"}) {
-      if (const auto& t = dictionary_at(monster, key); !t.empty()) found.push_back(&t);
+      if (auto t = dictionary_at(monster, key); !t.empty()) found.push_back(std::move(t));
     }
   });
-  each_dictionary(world.blasts, [&](const engine::Dictionary& t) { found.push_back(&t); });
+  each_dictionary(world.blasts, [&](const engine::Dictionary& t) { found.push_back(t); });
   return found;
 }
 
@@ -117,8 +118,8 @@ void draw_warnings(Canvas& canvas, const World& world) {
   for (int row = 0; row < canvas.view().rows; ++row) {
     for (int column = 0; column < canvas.view().columns; ++column) {
       const auto centre = cell_centre(canvas.origin(), column, row);
-      const bool covered = std::any_of(shapes.begin(), shapes.end(), [&](const auto* shape) {
-        return telegraph_covers(*shape, centre);
+      const bool covered = std::any_of(shapes.begin(), shapes.end(), [&](const auto& shape) {
+        return telegraph_covers(shape, centre);
       });
       if (covered) canvas.put_cell(column, row, warning_symbol);
     }
@@ -181,7 +182,7 @@ std::string monster_text(const engine::Dictionary& monster) {
     if (flag_at(monster, state)) text += std::string(" ") + state;
   }
   for (const char* key : {"telegraph", "beam"}) {
-    const auto& t = dictionary_at(monster, key);
+    const auto t = dictionary_at(monster, key);
     if (!t.empty()) text += " [" + text_at(t, "shape") + " warning]";
   }
   return text;
@@ -281,7 +282,7 @@ std::string bar_line(const World& world) {
   std::size_t slot = 0;
   for (const auto& item : world.abilities) {
     ++slot;
-    const auto* ability = as_dictionary(item);
+    const auto ability = as_dictionary(item);
     if (ability && !ability->empty()) line += " | " + ability_text(slot, *ability);
   }
   return line;

@@ -205,7 +205,7 @@ class ScriptedSession {
       return walk_to(*me, chest->pos);
     }
     if (const auto npc = nearest_npc(world, *me); npc && npc->distance < npc_range_to_walk &&
-                                                  !talked_.contains(text_at(*npc->thing, "name"))) {
+                                                  !talked_.contains(text_at(npc->thing, "name"))) {
       goal_ = Goal::Npc;
       return walk_to(*me, npc->pos);
     }
@@ -291,7 +291,7 @@ class ScriptedSession {
     const auto me = own_position(world);
     const auto npc = me ? nearest_npc(world, *me) : std::nullopt;
     if (talking_ || !npc || npc->distance > client_.number("get_talk_range")) return;
-    const auto npc_name = text_at(*npc->thing, "name");
+    const auto npc_name = text_at(npc->thing, "name");
     if (!talked_.insert(npc_name).second) return;
     client_.call("set_talking", {true});
     talking_ = true;

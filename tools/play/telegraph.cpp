@@ -46,7 +46,7 @@ bool fan_covers(const engine::Dictionary& t, engine::Vector2 origin, engine::Vec
   const double length = number_at(t, "length");
   const double half_width = number_at(t, "half_width");
   const auto* dirs = value_at(t, "dirs");
-  const auto* list = dirs ? dirs->get_if<engine::PackedVector2Array>() : nullptr;
+  const auto list = dirs ? dirs->as<engine::PackedVector2Array>() : std::nullopt;
   if (!list) return false;
   for (const auto dir : *list) {
     if (in_line(frame_of(origin, dir, point), length, half_width)) return true;

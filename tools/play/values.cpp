@@ -5,25 +5,25 @@
 
 namespace play {
 
-const engine::Dictionary* as_dictionary(const engine::Variant& value) {
-  return value.get_if<engine::Dictionary>();
+std::optional<engine::Dictionary> as_dictionary(const engine::Variant& value) {
+  return value.as<engine::Dictionary>();
 }
 
-const engine::Array* as_array(const engine::Variant& value) {
-  return value.get_if<engine::Array>();
+std::optional<engine::Array> as_array(const engine::Variant& value) {
+  return value.as<engine::Array>();
 }
 
 std::optional<double> as_number(const engine::Variant& value) {
-  if (const auto* i = value.get_if<std::int64_t>()) return static_cast<double>(*i);
-  if (const auto* f = value.get_if<double>(); f && std::isfinite(*f)) return *f;
+  if (const auto i = value.as<std::int64_t>()) return static_cast<double>(*i);
+  if (const auto f = value.as<double>(); f && std::isfinite(*f)) return *f;
   return std::nullopt;
 }
 
 std::optional<std::int64_t> as_integer(const engine::Variant& value) {
-  if (const auto* i = value.get_if<std::int64_t>()) return *i;
+  if (const auto i = value.as<std::int64_t>()) return *i;
   // A whole float is accepted; anything out of range or fractional is not a number of things.
   constexpr double limit = 9.0e18;
-  if (const auto* f = value.get_if<double>();
+  if (const auto f = value.as<double>();
       f && std::isfinite(*f) && std::fabs(*f) < limit && std::trunc(*f) == *f) {
     return static_cast<std::int64_t>(*f);
   }
@@ -31,13 +31,13 @@ std::optional<std::int64_t> as_integer(const engine::Variant& value) {
 }
 
 std::optional<engine::Vector2> as_vector(const engine::Variant& value) {
-  const auto* v = value.get_if<engine::Vector2>();
+  const auto v = value.as<engine::Vector2>();
   if (!v || !std::isfinite(v->x) || !std::isfinite(v->y)) return std::nullopt;
-  return *v;
+  return v;
 }
 
 std::string as_text(const engine::Variant& value) {
-  const auto* text = value.get_if<engine::String>();
+  const auto text = value.as<engine::String>();
   return text ? text->utf8() : std::string();
 }
 
@@ -58,8 +58,8 @@ double number_at(const engine::Dictionary& dict, std::string_view key, double fa
 
 bool flag_at(const engine::Dictionary& dict, std::string_view key, bool fallback) {
   const auto* value = value_at(dict, key);
-  const bool* flag = value ? value->get_if<bool>() : nullptr;
-  return flag ? *flag : fallback;
+  const auto flag = value ? value->as<bool>() : std::nullopt;
+  return flag.value_or(fallback);
 }
 
 std::string text_at(const engine::Dictionary& dict, std::string_view key) {
@@ -72,18 +72,16 @@ std::optional<engine::Vector2> vector_at(const engine::Dictionary& dict, std::st
   return value ? as_vector(*value) : std::nullopt;
 }
 
-const engine::Dictionary& dictionary_at(const engine::Dictionary& dict, std::string_view key) {
-  static const engine::Dictionary empty;
+engine::Dictionary dictionary_at(const engine::Dictionary& dict, std::string_view key) {
   const auto* value = value_at(dict, key);
-  const auto* found = value ? as_dictionary(*value) : nullptr;
-  return found ? *found : empty;
+  auto found = value ? as_dictionary(*value) : std::nullopt;
+  return found ? std::move(*found) : engine::Dictionary();
 }
 
-const engine::Array& array_at(const engine::Dictionary& dict, std::string_view key) {
-  static const engine::Array empty;
+engine::Array array_at(const engine::Dictionary& dict, std::string_view key) {
   const auto* value = value_at(dict, key);
-  const auto* found = value ? as_array(*value) : nullptr;
-  return found ? *found : empty;
+  auto found = value ? as_array(*value) : std::nullopt;
+  return found ? std::move(*found) : engine::Array();
 }
 
 std::string fixed(double value, int decimals) {

@@ -11,8 +11,9 @@
 // type gives the fallback, so that a view still being filled in never stops the client.
 namespace play {
 
-const engine::Dictionary* as_dictionary(const engine::Variant& value);
-const engine::Array* as_array(const engine::Variant& value);
+// A dictionary or array comes out sharing the storage of the one in `value`.
+std::optional<engine::Dictionary> as_dictionary(const engine::Variant& value);
+std::optional<engine::Array> as_array(const engine::Variant& value);
 // An int or a float.
 std::optional<double> as_number(const engine::Variant& value);
 std::optional<std::int64_t> as_integer(const engine::Variant& value);
@@ -27,8 +28,8 @@ bool flag_at(const engine::Dictionary& dict, std::string_view key, bool fallback
 std::string text_at(const engine::Dictionary& dict, std::string_view key);
 std::optional<engine::Vector2> vector_at(const engine::Dictionary& dict, std::string_view key);
 // An empty dictionary or array when the key is missing or holds something else.
-const engine::Dictionary& dictionary_at(const engine::Dictionary& dict, std::string_view key);
-const engine::Array& array_at(const engine::Dictionary& dict, std::string_view key);
+engine::Dictionary dictionary_at(const engine::Dictionary& dict, std::string_view key);
+engine::Array array_at(const engine::Dictionary& dict, std::string_view key);
 
 // A number with a fixed count of decimals, for the screen.
 std::string fixed(double value, int decimals);

@@ -12,9 +12,8 @@ namespace {
 constexpr int max_map_side = 4096;
 
 engine::PackedVector2Array vectors(Client& client, std::string_view method) {
-  auto result = client.call(method);
-  auto* list = result.get_if<engine::PackedVector2Array>();
-  return list ? std::move(*list) : engine::PackedVector2Array();
+  return client.call(method).as<engine::PackedVector2Array>().value_or(
+      engine::PackedVector2Array());
 }
 
 }  // namespace
@@ -83,12 +82,12 @@ std::optional<Found> nearest_by_id(const engine::Dictionary& things, engine::Vec
                                    Accept accept) {
   std::optional<Found> best;
   for (const auto& entry : things) {
-    const auto* thing = as_dictionary(entry.value);
+    const auto thing = as_dictionary(entry.value);
     const auto id = as_integer(entry.key);
     const auto pos = thing ? vector_at(*thing, "pos") : std::nullopt;
     if (!id || !pos || !accept(*thing)) continue;
     const double d = distance(from, *pos);
-    if (!best || d < best->distance) best = Found{*id, thing, *pos, d};
+    if (!best || d < best->distance) best = Found{*id, *thing, *pos, d};
   }
   return best;
 }
@@ -109,11 +108,11 @@ std::optional<Found> nearest_closed_chest(const World& world, engine::Vector2 fr
 std::optional<Found> nearest_npc(const World& world, engine::Vector2 from) {
   std::optional<Found> best;
   for (const auto& item : world.npcs) {
-    const auto* npc = as_dictionary(item);
+    const auto npc = as_dictionary(item);
     const auto pos = npc ? vector_at(*npc, "pos") : std::nullopt;
     if (!pos) continue;
     const double d = distance(from, *pos);
-    if (!best || d < best->distance) best = Found{-1, npc, *pos, d};
+    if (!best || d < best->distance) best = Found{-1, *npc, *pos, d};
   }
   return best;
 }

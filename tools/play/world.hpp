@@ -57,10 +57,10 @@ std::optional<engine::Vector2> own_position(const World& world);
 
 double distance(engine::Vector2 a, engine::Vector2 b);
 
-// The nearest of some things of a world; `thing` points into that world.
+// The nearest of some things of a world; `thing` shares that world's storage.
 struct Found {
   std::int64_t id = -1;  // -1 for things listed without ids (NPCs)
-  const engine::Dictionary* thing = nullptr;
+  engine::Dictionary thing;
   engine::Vector2 pos;
   double distance = 0.0;
 };

@@ -13,13 +13,13 @@ using engine::Dictionary;
 using engine::TypedArray;
 
 // One item, or a stack of `count` of it.
-Dictionary item_dict(shared::ItemKind kind, std::int64_t count);
+Dictionary item_dict(const ViewKeys& keys, shared::ItemKind kind, std::int64_t count);
 
 Dictionary character(const NetClientState& state);
-TypedArray<Dictionary> classes();
+TypedArray<Dictionary> classes(const NetClientState& state);
 Dictionary skill_tree(const NetClientState& state);
 TypedArray<Dictionary> abilities(const NetClientState& state);
-TypedArray<Dictionary> shop();
+TypedArray<Dictionary> shop(const NetClientState& state);
 TypedArray<Dictionary> forge(const NetClientState& state);
 Dictionary ground_items(const NetClientState& state);
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "client_ext/view_keys.hpp"
 #include "shared/character.hpp"
 #include "shared/map.hpp"
 #include "shared/movement.hpp"
@@ -100,6 +101,9 @@ struct NetClientState {
   shared::PlayerState previous_state = default_player_state();
   shared::PlayerState predicted_state = default_player_state();
   bool in_game = false;
+
+  // Not state: the views' keys, made with the record and kept for its life.
+  ViewKeys keys;
 
   const shared::Map& map() const { return zones[current_zone]; }
   bool connected() const;

@@ -17,8 +17,9 @@ using engine::String;
 using engine::TypedArray;
 
 // One player as the scripts draw them: at `pos`, a share `f` (0 to 1) into the current step.
-Dictionary player_dict(const shared::PlayerState& player, shared::Vec2 pos, float f);
-Dictionary telegraph_dict(const shared::Telegraph& telegraph);
+Dictionary player_dict(const ViewKeys& keys, const shared::PlayerState& player, shared::Vec2 pos,
+                       float f);
+Dictionary telegraph_dict(const ViewKeys& keys, const shared::Telegraph& telegraph);
 // Empty for a number past the quest table.
 Dictionary quest_dict(const NetClientState& state, std::uint16_t n);
 

@@ -1,17 +1,21 @@
 #pragma once
 
-// What an extension uses to reach the engine: connect through the entry function's lookup,
-// print to the engine's output, register classes and bind member functions as script methods.
+// What an extension uses to reach the engine: print to the engine's output, register classes and
+// bind member functions as script methods.
 //
 // A bound method's parameter and result types are deduced from the member function; its const
 // flag is the member function's constness. Both call paths are generated. Arguments are checked
-// and converted before the body runs, and an exception thrown by the body stops here: the call
-// is reported to the engine as failed and an error naming the class, the method and the problem
-// is printed.
+// and converted before the body runs, and an exception thrown by the body stops here: it is
+// printed as an error naming the class and the method, and a variant call reports the call as
+// failed.
+//
+// Classes are not tool classes: while the engine runs as the editor, their engine callbacks
+// (such as `_process`) do nothing.
 
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -20,55 +24,78 @@
 #include <vector>
 
 #include "engine/conversion.hpp"
-#include "engine/extension_interface.h"
+#include "engine/interface.hpp"
 #include "engine/variant.hpp"
 
 namespace engine {
 
-// Fetches the engine functions; false when one is missing, and the extension must not load.
-bool connect(EngineGetProcAddress get_proc_address, EngineLibraryPtr library);
+void print_warning(std::string_view text,
+                   std::source_location where = std::source_location::current());
+void print_error(std::string_view text,
+                 std::source_location where = std::source_location::current());
 
-void print_message(std::string_view text);
-void print_warning(std::string_view text);
-void print_error(std::string_view text);
-bool error_printing_enabled();
-
+// Unregisters a class registered with ClassBinder and releases everything its registration made.
 void unregister_class(std::string_view name);
 
 namespace detail {
 
+// What a call needs to name itself in an error.
 struct MethodRecord {
   std::string class_name;
   std::string name;
   std::vector<std::string> parameter_names;
 };
 
+struct VirtualRecord {
+  StringName name;
+  api::ClassCallVirtual call;
+  MethodRecord* record;
+};
+
+// Everything a registration hands the engine lives here until the class is unregistered.
 struct ClassRecord {
   std::string name;
-  std::vector<std::pair<std::string, EngineVirtualCall>> virtuals;
+  StringName class_name;
+  StringName base_name;
   std::deque<MethodRecord> methods;
+  std::deque<VirtualRecord> virtuals;
+  std::deque<StringName> names;
+  std::deque<String> texts;
+};
+
+struct ClassCallbacks {
+  api::ClassCreateInstance create;
+  api::ClassFreeInstance free;
+  api::ClassRecreateInstance recreate;
 };
 
 struct MethodSignature {
   bool is_const = false;
   bool has_result = false;
-  EngineTypeInfo result{};
-  std::vector<EngineTypeInfo> argument_types;
+  TypeInfo result{};
+  std::vector<TypeInfo> arguments;
 };
 
-ClassRecord* register_class(std::string_view name, std::string_view base, std::uint32_t flags,
-                            EngineCreateInstance create, EngineCreateInstance recreate,
-                            EngineFreeInstance free);
+ClassRecord* register_class(std::string_view name, std::string_view base,
+                            const ClassCallbacks& callbacks);
 void register_method(ClassRecord& owner, std::string_view name,
                      std::vector<std::string> parameter_names, const MethodSignature& signature,
-                     EngineMethodCall call, EngineMethodTypedCall typed_call);
+                     api::MethodCall call, api::MethodPtrCall pointer_call);
+MethodRecord& register_virtual(ClassRecord& owner, std::string_view name,
+                               api::ClassCallVirtual call);
 
-// Prints "Class.method: problem" when error printing is on.
-void report_failure(std::string_view class_name, std::string_view method, std::string_view problem);
+// The engine object of the base class, or nullptr.
+api::ObjectPtr construct_base(const ClassRecord& record);
+void attach_instance(const ClassRecord& record, api::ObjectPtr object, void* instance);
+// True while the engine runs as the editor.
+bool editor_hint();
+
+// Prints "Class.method: problem".
+void report_failure(const MethodRecord& record, std::string_view problem);
 void report_fault(std::string_view class_name, std::string_view method, std::exception_ptr fault);
-std::string_view virtual_name(const ClassRecord& record, EngineVirtualCall call);
+void report_refusal(const MethodRecord& record, std::size_t argument, const Refusal& refusal);
 
-// Runs `body`; a thrown exception is reported and yields false.
+// Runs `body`; a thrown exception is printed and yields false.
 template <class Body>
 bool guarded(std::string_view class_name, std::string_view method, Body&& body) noexcept {
   try {
@@ -87,23 +114,17 @@ template <class C, class R, class... A>
 struct MethodTraits<R (C::*)(A...)> {
   using Class = C;
   using Instance = C;
-  using Result = R;
+  using Result = std::remove_cvref_t<R>;
   using Arguments = std::tuple<std::remove_cvref_t<A>...>;
   static constexpr bool is_const = false;
+  static constexpr std::size_t arity = sizeof...(A);
 };
 
 template <class C, class R, class... A>
-struct MethodTraits<R (C::*)(A...) const> {
-  using Class = C;
+struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
   using Instance = const C;
-  using Result = R;
-  using Arguments = std::tuple<std::remove_cvref_t<A>...>;
   static constexpr bool is_const = true;
 };
-
-inline const Variant& variant_at(const EngineVariant* const* args, std::size_t index) {
-  return *reinterpret_cast<const Variant*>(args[index]);
-}
 
 template <class Traits, std::size_t... I>
 MethodSignature signature_of(std::index_sequence<I...>) {
@@ -114,132 +135,143 @@ MethodSignature signature_of(std::index_sequence<I...>) {
     signature.has_result = true;
     signature.result = ValueTraits<R>::info;
   }
-  signature.argument_types = {
-      ValueTraits<std::tuple_element_t<I, typename Traits::Arguments>>::info...};
+  signature.arguments = {ValueTraits<std::tuple_element_t<I, typename Traits::Arguments>>::info...};
   return signature;
 }
 
-template <std::size_t I, class Arguments>
-bool convert_argument(const MethodRecord& record, const EngineVariant* const* args, Arguments& out,
-                      EngineCallError* error) {
-  using A = std::tuple_element_t<I, Arguments>;
-  auto converted = ValueTraits<A>::from_variant(variant_at(args, I));
-  if (converted) {
-    std::get<I>(out) = std::move(*converted);
-    return true;
+template <auto M, class... Done>
+void run_body(typename MethodTraits<decltype(M)>::Instance& self, void* result, bool to_variant,
+              Done&... done) {
+  using R = typename MethodTraits<decltype(M)>::Result;
+  if constexpr (std::is_void_v<R>) {
+    (self.*M)(done...);
+  } else if (to_variant) {
+    Variant::from_native(result) = ValueTraits<R>::to_variant((self.*M)(done...));
+  } else if (result) {
+    ValueTraits<R>::write(result, (self.*M)(done...));
+  } else {
+    (self.*M)(done...);
   }
-  report_failure(record.class_name, record.name,
-                 "refused: argument " + std::to_string(I + 1) + " (" + record.parameter_names[I] +
-                     "): " + converted.error());
-  error->error = ENGINE_CALL_INVALID_ARGUMENT;
-  error->argument = static_cast<std::int32_t>(I);
-  error->expected = static_cast<std::int32_t>(ValueTraits<A>::info.type);
-  return false;
 }
 
-template <auto M, std::size_t... I>
-void variant_call(void* method_userdata, EngineInstancePtr instance,
-                  [[maybe_unused]] const EngineVariant* const* args, std::int64_t arg_count,
-                  EngineVariant* result, EngineCallError* error, std::index_sequence<I...>) {
+// Converts the variant arguments one by one, then runs the body with all of them.
+template <auto M, std::size_t I, class... Done>
+void variant_step(const MethodRecord& record, typename MethodTraits<decltype(M)>::Instance& self,
+                  const api::ConstVariantPtr* args, api::VariantPtr result, api::CallError* error,
+                  Done&... done) {
   using Traits = MethodTraits<decltype(M)>;
-  using R = typename Traits::Result;
+  if constexpr (I == Traits::arity) {
+    const bool ran =
+        guarded(record.class_name, record.name, [&] { run_body<M>(self, result, true, done...); });
+    error->error = ran ? api::CallErrorType::Ok : api::CallErrorType::InvalidMethod;
+  } else {
+    using A = std::tuple_element_t<I, typename Traits::Arguments>;
+    auto converted = ValueTraits<A>::from_variant(Variant::from_native(args[I]));
+    if (!converted) {
+      // The engine prints its own error for a refused call; ours adds what it cannot know.
+      if (converted.error().kind != Refusal::Kind::WrongType) {
+        report_refusal(record, I, converted.error());
+      }
+      error->error = api::CallErrorType::InvalidArgument;
+      error->argument = static_cast<std::int32_t>(I);
+      error->expected = static_cast<std::int32_t>(ValueTraits<A>::info.type);
+      return;
+    }
+    variant_step<M, I + 1>(record, self, args, result, error, done..., *converted);
+  }
+}
+
+// The same for a pointer call, whose arguments already have the declared engine types.
+template <auto M, std::size_t I, class... Done>
+void pointer_step(const MethodRecord& record, typename MethodTraits<decltype(M)>::Instance& self,
+                  const api::ConstTypePtr* args, api::TypePtr result, Done&... done) {
+  using Traits = MethodTraits<decltype(M)>;
+  if constexpr (I == Traits::arity) {
+    guarded(record.class_name, record.name, [&] { run_body<M>(self, result, false, done...); });
+  } else {
+    using A = std::tuple_element_t<I, typename Traits::Arguments>;
+    auto converted = ValueTraits<A>::from_pointer(args[I]);
+    if (!converted) {
+      report_refusal(record, I, converted.error());
+      return;
+    }
+    pointer_step<M, I + 1>(record, self, args, result, done..., *converted);
+  }
+}
+
+template <auto M>
+void variant_call(void* method_userdata, api::InstancePtr instance,
+                  const api::ConstVariantPtr* args, api::Int argument_count, api::VariantPtr result,
+                  api::CallError* error) {
+  using Traits = MethodTraits<decltype(M)>;
+  constexpr auto arity = static_cast<api::Int>(Traits::arity);
   const auto& record = *static_cast<const MethodRecord*>(method_userdata);
-  constexpr std::int64_t arity = sizeof...(I);
-  if (arg_count != arity) {
-    report_failure(record.class_name, record.name,
-                   "refused: expected " + std::to_string(arity) + " argument" +
-                       (arity == 1 ? "" : "s") + ", got " + std::to_string(arg_count));
-    error->error =
-        arg_count < arity ? ENGINE_CALL_TOO_FEW_ARGUMENTS : ENGINE_CALL_TOO_MANY_ARGUMENTS;
+  if (argument_count != arity) {
+    error->error = argument_count < arity ? api::CallErrorType::TooFewArguments
+                                          : api::CallErrorType::TooManyArguments;
+    error->argument = 0;
     error->expected = static_cast<std::int32_t>(arity);
     return;
   }
-  typename Traits::Arguments values;
-  if (!(convert_argument<I>(record, args, values, error) && ...)) return;
+  if (!instance) {
+    error->error = api::CallErrorType::InstanceIsNull;
+    return;
+  }
   auto& self = *static_cast<typename Traits::Instance*>(instance);
-  const bool ran = guarded(record.class_name, record.name, [&] {
-    if constexpr (std::is_void_v<R>) {
-      (self.*M)(std::get<I>(values)...);
-    } else {
-      *reinterpret_cast<Variant*>(result) =
-          ValueTraits<R>::to_variant((self.*M)(std::get<I>(values)...));
-    }
-  });
-  error->error = ran ? ENGINE_CALL_OK : ENGINE_CALL_FAULT;
+  const bool ran = guarded(record.class_name, record.name,
+                           [&] { variant_step<M, 0>(record, self, args, result, error); });
+  if (!ran) error->error = api::CallErrorType::InvalidMethod;
 }
 
 template <auto M>
-void variant_call_entry(void* method_userdata, EngineInstancePtr instance,
-                        const EngineVariant* const* args, std::int64_t arg_count,
-                        EngineVariant* result, EngineCallError* error) {
-  using Arguments = typename MethodTraits<decltype(M)>::Arguments;
-  variant_call<M>(method_userdata, instance, args, arg_count, result, error,
-                  std::make_index_sequence<std::tuple_size_v<Arguments>>{});
-}
-
-template <auto M, std::size_t... I>
-void typed_call(void* method_userdata, EngineInstancePtr instance,
-                [[maybe_unused]] const void* const* args, [[maybe_unused]] void* result,
-                EngineCallError* error, std::index_sequence<I...>) {
+void pointer_call(void* method_userdata, api::InstancePtr instance, const api::ConstTypePtr* args,
+                  api::TypePtr result) {
   using Traits = MethodTraits<decltype(M)>;
-  using R = typename Traits::Result;
-  using Arguments = typename Traits::Arguments;
   const auto& record = *static_cast<const MethodRecord*>(method_userdata);
+  if (!instance) return;
   auto& self = *static_cast<typename Traits::Instance*>(instance);
-  const auto native = [&]<std::size_t J>() -> decltype(auto) {
-    using Value = ValueTraits<std::tuple_element_t<J, Arguments>>;
-    return Value::from_native(*static_cast<const typename Value::Native*>(args[J]));
-  };
-  const bool ran = guarded(record.class_name, record.name, [&] {
-    if constexpr (std::is_void_v<R>) {
-      (self.*M)(native.template operator()<I>()...);
-    } else {
-      *static_cast<typename ValueTraits<R>::Native*>(result) =
-          (self.*M)(native.template operator()<I>()...);
-    }
-  });
-  error->error = ran ? ENGINE_CALL_OK : ENGINE_CALL_FAULT;
+  guarded(record.class_name, record.name, [&] { pointer_step<M, 0>(record, self, args, result); });
 }
 
+// Set when the callback is registered; the engine's virtual call carries no user data.
 template <auto M>
-void typed_call_entry(void* method_userdata, EngineInstancePtr instance, const void* const* args,
-                      void* result, EngineCallError* error) {
-  using Arguments = typename MethodTraits<decltype(M)>::Arguments;
-  typed_call<M>(method_userdata, instance, args, result, error,
-                std::make_index_sequence<std::tuple_size_v<Arguments>>{});
-}
+inline const MethodRecord* virtual_record = nullptr;
 
 template <auto M>
-void virtual_call(void* class_userdata, EngineInstancePtr instance,
-                  [[maybe_unused]] const void* const* args, [[maybe_unused]] void* result) {
+void virtual_call(api::InstancePtr instance, const api::ConstTypePtr* args, api::TypePtr result) {
   using Traits = MethodTraits<decltype(M)>;
-  using R = typename Traits::Result;
-  using Arguments = typename Traits::Arguments;
-  const auto& record = *static_cast<const ClassRecord*>(class_userdata);
+  const MethodRecord* record = virtual_record<M>;
+  if (!instance || !record || editor_hint()) return;
   auto& self = *static_cast<typename Traits::Instance*>(instance);
-  guarded(record.name, virtual_name(record, &virtual_call<M>), [&] {
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      if constexpr (std::is_void_v<R>) {
-        (self.*M)(*static_cast<const std::tuple_element_t<I, Arguments>*>(args[I])...);
-      } else {
-        *static_cast<R*>(result) =
-            (self.*M)(*static_cast<const std::tuple_element_t<I, Arguments>*>(args[I])...);
-      }
-    }
-    (std::make_index_sequence<std::tuple_size_v<Arguments>>{});
-  });
+  guarded(record->class_name, record->name,
+          [&] { pointer_step<M, 0>(*record, self, args, result); });
 }
 
 template <class T>
-EngineInstancePtr create_instance(void* class_userdata, EngineObjectPtr) {
+api::ObjectPtr create_instance(void* class_userdata) {
   const auto& record = *static_cast<const ClassRecord*>(class_userdata);
   T* instance = nullptr;
-  guarded(record.name, "create", [&] { instance = new T(); });
+  if (!guarded(record.name, "create", [&] { instance = new T(); })) return nullptr;
+  const api::ObjectPtr object = construct_base(record);
+  if (!object) {
+    guarded(record.name, "create", [&] { delete instance; });
+    return nullptr;
+  }
+  attach_instance(record, object, instance);
+  return object;
+}
+
+template <class T>
+api::InstancePtr recreate_instance(void* class_userdata, api::ObjectPtr object) {
+  const auto& record = *static_cast<const ClassRecord*>(class_userdata);
+  T* instance = nullptr;
+  if (!guarded(record.name, "recreate", [&] { instance = new T(); })) return nullptr;
+  attach_instance(record, object, instance);
   return instance;
 }
 
 template <class T>
-void free_instance(void* class_userdata, EngineInstancePtr instance) {
+void free_instance(void* class_userdata, api::InstancePtr instance) {
   const auto& record = *static_cast<const ClassRecord*>(class_userdata);
   guarded(record.name, "free", [&] { delete static_cast<T*>(instance); });
 }
@@ -253,31 +285,33 @@ void free_instance(void* class_userdata, EngineInstancePtr instance) {
 template <class T>
 class ClassBinder {
  public:
-  ClassBinder(std::string_view name, std::string_view base,
-              std::uint32_t flags = ENGINE_CLASS_FLAG_INSTANTIABLE)
-      : record_(detail::register_class(name, base, flags, &detail::create_instance<T>,
-                                       &detail::create_instance<T>, &detail::free_instance<T>)) {}
+  ClassBinder(std::string_view name, std::string_view base)
+      : record_(detail::register_class(name, base,
+                                       {&detail::create_instance<T>, &detail::free_instance<T>,
+                                        &detail::recreate_instance<T>})) {}
 
   bool registered() const { return record_ != nullptr; }
 
   template <auto M, class... Names>
   ClassBinder& method(std::string_view name, Names... parameter_names) {
     using Traits = detail::MethodTraits<decltype(M)>;
-    constexpr std::size_t arity = std::tuple_size_v<typename Traits::Arguments>;
     static_assert(std::is_same_v<typename Traits::Class, T>, "a method of another class");
-    static_assert(sizeof...(Names) == arity, "one name per parameter");
+    static_assert(sizeof...(Names) == Traits::arity, "one name per parameter");
     if (!record_) return *this;
     detail::register_method(*record_, name, {std::string(parameter_names)...},
-                            detail::signature_of<Traits>(std::make_index_sequence<arity>{}),
-                            &detail::variant_call_entry<M>, &detail::typed_call_entry<M>);
+                            detail::signature_of<Traits>(std::make_index_sequence<Traits::arity>{}),
+                            &detail::variant_call<M>, &detail::pointer_call<M>);
     return *this;
   }
 
-  // An engine callback such as "_process"; arguments arrive as in a typed call.
+  // An engine callback such as "_process"; its arguments arrive as in a pointer call.
   template <auto M>
   ClassBinder& virtual_method(std::string_view name) {
     static_assert(std::is_same_v<typename detail::MethodTraits<decltype(M)>::Class, T>);
-    if (record_) record_->virtuals.emplace_back(std::string(name), &detail::virtual_call<M>);
+    if (record_) {
+      detail::virtual_record<M> =
+          &detail::register_virtual(*record_, name, &detail::virtual_call<M>);
+    }
     return *this;
   }
 

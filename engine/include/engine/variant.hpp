@@ -1,54 +1,123 @@
 #pragma once
 
-#include <compare>
+// The engine's values as C++ handles. Each class is exactly the engine's storage for its type
+// (same size, opaque bytes) and is made, read, copied and destroyed only through the interface
+// functions fetched by engine::connect, so a pointer the engine passes can be read as one of
+// these and a value built here can be handed to the engine as it is.
+//
+// Copies follow the engine: String and the packed arrays are values (copy on write); Dictionary
+// and Array are shared references, so a copy sees the changes made through the original.
+//
+// Nothing here works before engine::connect has succeeded (in an extension, its entry function
+// does that; in a program that hosts extensions, engine::Host::load does).
+
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
-#include "engine/extension_interface.h"
+#include "engine/interface.hpp"
 
 namespace engine {
 
-enum class VariantType : std::uint8_t {
-  Nil = ENGINE_TYPE_NIL,
-  Bool = ENGINE_TYPE_BOOL,
-  Int = ENGINE_TYPE_INT,
-  Float = ENGINE_TYPE_FLOAT,
-  String = ENGINE_TYPE_STRING,
-  Vector2 = ENGINE_TYPE_VECTOR2,
-  Dictionary = ENGINE_TYPE_DICTIONARY,
-  Array = ENGINE_TYPE_ARRAY,
-  PackedStringArray = ENGINE_TYPE_PACKED_STRING_ARRAY,
-  PackedVector2Array = ENGINE_TYPE_PACKED_VECTOR2_ARRAY,
-  PackedInt32Array = ENGINE_TYPE_PACKED_INT32_ARRAY,
-  PackedInt64Array = ENGINE_TYPE_PACKED_INT64_ARRAY,
+// Fetches every interface function this binding uses. False, with the names it could not find in
+// `missing`, when the engine lacks one: the extension must then refuse to load.
+bool connect(api::GetProcAddress get_proc_address, api::LibraryPtr library,
+             std::string* missing = nullptr);
+bool connected();
+// The library token the engine gave the entry function.
+api::LibraryPtr library();
+
+// The engine's numbering of value types; a Variant from the engine may hold others.
+enum class VariantType : std::int32_t {
+  Nil = 0,
+  Bool = 1,
+  Int = 2,
+  Float = 3,
+  String = 4,
+  Vector2 = 5,
+  StringName = 21,
+  Object = 24,
+  Dictionary = 27,
+  Array = 28,
+  PackedInt32Array = 30,
+  PackedInt64Array = 31,
+  PackedStringArray = 34,
+  PackedVector2Array = 35,
 };
 
 // The engine's name of a type: "bool", "int", "String", "PackedStringArray", ...
 std::string_view type_name(VariantType type);
 
-// UTF-8 text; its characters are Unicode scalar values.
+namespace detail {
+// Storage of `Size` bytes at pointer alignment, as the engine lays its values out.
+template <std::size_t Size>
+struct Opaque {
+  alignas(8) unsigned char bytes[Size];
+};
+// Selects a handle constructor that makes no value, for the binding: the bytes stay zero until
+// the engine writes a value into them.
+struct Uninitialized {
+  explicit Uninitialized() = default;
+};
+}  // namespace detail
+
+// Text: the engine keeps Unicode code points; UTF-8 goes in and comes out.
 class String {
  public:
-  String() = default;
-  String(const char* text) : utf8_(text) {}
-  String(std::string text) : utf8_(std::move(text)) {}
-  String(std::string_view text) : utf8_(text) {}
+  String();
+  String(const char* text);
+  String(std::string_view text);
+  String(const std::string& text);
+  String(const String& other);
+  String(String&& other) noexcept;
+  String& operator=(const String& other);
+  String& operator=(String&& other) noexcept;
+  ~String();
 
-  const std::string& utf8() const { return utf8_; }
-  bool empty() const { return utf8_.empty(); }
+  std::string utf8() const;
+  bool empty() const;
 
-  friend bool operator==(const String&, const String&) = default;
-  friend auto operator<=>(const String&, const String&) = default;
+  friend bool operator==(const String& a, const String& b);
+
+  // For the binding: storage the engine writes a value into.
+  explicit String(detail::Uninitialized) : storage_{} {}
+  void* native() { return storage_.bytes; }
+  const void* native() const { return storage_.bytes; }
 
  private:
-  std::string utf8_;
+  detail::Opaque<api::string_size> storage_;
+};
+
+// An interned name. Two names of the same text hold the same bytes, so comparing the bytes
+// compares the names.
+class StringName {
+ public:
+  explicit StringName(std::string_view text);
+  StringName(const StringName& other);
+  StringName(StringName&& other) noexcept;
+  StringName& operator=(const StringName& other);
+  StringName& operator=(StringName&& other) noexcept;
+  ~StringName();
+
+  friend bool operator==(const StringName& a, const StringName& b);
+  // The name the engine passes as a pointer to its storage.
+  bool is(api::ConstStringNamePtr name) const;
+
+  // For the binding: storage the engine writes a value into.
+  explicit StringName(detail::Uninitialized) : storage_{} {}
+  void* native() { return storage_.bytes; }
+  const void* native() const { return storage_.bytes; }
+
+ private:
+  detail::Opaque<api::string_name_size> storage_;
 };
 
 struct Vector2 {
@@ -57,148 +126,325 @@ struct Vector2 {
 
   friend bool operator==(const Vector2&, const Vector2&) = default;
 };
+static_assert(sizeof(Vector2) == api::vector2_size);
 
-using PackedStringArray = std::vector<String>;
-using PackedVector2Array = std::vector<Vector2>;
-using PackedInt32Array = std::vector<std::int32_t>;
-using PackedInt64Array = std::vector<std::int64_t>;
+namespace detail {
+template <class T>
+struct PackedTraits;
+}
+
+// PackedStringArray, PackedVector2Array, PackedInt32Array and PackedInt64Array.
+template <class T>
+class PackedArray {
+ public:
+  using value_type = T;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    const_iterator() = default;
+    const_iterator(const PackedArray* array, std::size_t index) : array_(array), index_(index) {}
+    const T& operator*() const { return (*array_)[index_]; }
+    const T* operator->() const { return &(*array_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto old = *this;
+      ++index_;
+      return old;
+    }
+    difference_type operator-(const const_iterator& other) const {
+      return static_cast<difference_type>(index_) - static_cast<difference_type>(other.index_);
+    }
+    friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+   private:
+    const PackedArray* array_ = nullptr;
+    std::size_t index_ = 0;
+  };
+
+  PackedArray();
+  PackedArray(std::initializer_list<T> items);
+  template <class Iterator>
+  PackedArray(Iterator first, Iterator last) : PackedArray() {
+    if constexpr (std::is_base_of_v<std::forward_iterator_tag,
+                                    typename std::iterator_traits<Iterator>::iterator_category>) {
+      resize(static_cast<std::size_t>(std::distance(first, last)));
+      std::size_t i = 0;
+      for (; first != last; ++first) set(i++, T(*first));
+    } else {
+      for (; first != last; ++first) push_back(T(*first));
+    }
+  }
+  PackedArray(const PackedArray& other);
+  PackedArray(PackedArray&& other) noexcept;
+  PackedArray& operator=(const PackedArray& other);
+  PackedArray& operator=(PackedArray&& other) noexcept;
+  ~PackedArray();
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  void push_back(const T& item);
+  void resize(std::size_t size);
+  // Throws std::out_of_range past the end.
+  const T& operator[](std::size_t index) const;
+  void set(std::size_t index, const T& item);
+
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+
+  friend bool operator==(const PackedArray& a, const PackedArray& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!(a[i] == b[i])) return false;
+    }
+    return true;
+  }
+
+  // For the binding: storage the engine writes a value into.
+  explicit PackedArray(detail::Uninitialized) : storage_{} {}
+  void* native() { return storage_.bytes; }
+  const void* native() const { return storage_.bytes; }
+
+ private:
+  detail::Opaque<api::packed_array_size> storage_;
+};
+
+extern template class PackedArray<String>;
+extern template class PackedArray<Vector2>;
+extern template class PackedArray<std::int32_t>;
+extern template class PackedArray<std::int64_t>;
+
+using PackedStringArray = PackedArray<String>;
+using PackedVector2Array = PackedArray<Vector2>;
+using PackedInt32Array = PackedArray<std::int32_t>;
+using PackedInt64Array = PackedArray<std::int64_t>;
 
 class Variant;
+class Array;
 
-// Keys of any type; iteration follows insertion order. Values, not references: a copy is a copy.
+// Keys of any type, in insertion order. A shared reference: copies see the same entries.
 class Dictionary {
  public:
   struct Entry;
-  using const_iterator = std::vector<Entry>::const_iterator;
+  class const_iterator;
 
-  // Defined where Entry is complete.
   Dictionary();
-  Dictionary(const Dictionary&);
-  Dictionary(Dictionary&&) noexcept;
-  Dictionary& operator=(const Dictionary&);
-  Dictionary& operator=(Dictionary&&) noexcept;
+  Dictionary(const Dictionary& other);
+  Dictionary(Dictionary&& other) noexcept;
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary& operator=(Dictionary&& other) noexcept;
   ~Dictionary();
 
   std::size_t size() const;
-  bool empty() const;
+  bool empty() const { return size() == 0; }
   bool has(const Variant& key) const;
+  // The value of `key`, or nullptr; valid until the dictionary changes.
   const Variant* find(const Variant& key) const;
-  Variant* find(const Variant& key);
   // An existing key keeps its place; a new one goes to the end.
-  void set(Variant key, Variant value);
+  void set(const Variant& key, const Variant& value);
+  void set(const Variant& key, Variant&& value);
   bool erase(const Variant& key);
-  void reserve(std::size_t entries);
+  // Kept for callers that know how much they add; the engine sizes its own storage.
+  void reserve(std::size_t) {}
 
-  const std::vector<Entry>& entries() const { return entries_; }
+  // The keys in order.
+  Array keys() const;
+  // Copies of the entries in order (copies of shared values still share).
+  std::vector<Entry> entries() const;
   const_iterator begin() const;
   const_iterator end() const;
 
-  // Equal when both hold equal entries in the same order.
-  friend bool operator==(const Dictionary&, const Dictionary&);
+  // Equal when both hold the same keys with equal values.
+  friend bool operator==(const Dictionary& a, const Dictionary& b);
+
+  // For the binding: storage the engine writes a value into.
+  explicit Dictionary(detail::Uninitialized) : storage_{} {}
+  void* native() { return storage_.bytes; }
+  const void* native() const { return storage_.bytes; }
 
  private:
-  std::size_t position_of(const Variant& key, std::size_t hash) const;
-
-  std::vector<Entry> entries_;
+  detail::Opaque<api::dictionary_size> storage_;
 };
 
-// Optionally typed: a typed array holds elements of one type only.
+// Optionally typed: a typed array holds elements of one type only. A shared reference.
 class Array {
  public:
-  using const_iterator = std::vector<Variant>::const_iterator;
+  class const_iterator;
 
-  // Defined where Variant is complete.
   Array();
   explicit Array(VariantType element_type);
-  Array(const Array&);
-  Array(Array&&) noexcept;
-  Array& operator=(const Array&);
-  Array& operator=(Array&&) noexcept;
+  Array(const Array& other);
+  Array(Array&& other) noexcept;
+  Array& operator=(const Array& other);
+  Array& operator=(Array&& other) noexcept;
   ~Array();
 
-  VariantType element_type() const { return element_type_; }
-  bool is_typed() const { return element_type_ != VariantType::Nil; }
+  // VariantType::Nil when untyped.
+  VariantType element_type() const;
+  bool is_typed() const { return element_type() != VariantType::Nil; }
   std::size_t size() const;
-  bool empty() const;
+  bool empty() const { return size() == 0; }
   // Throws std::invalid_argument for an element of the wrong type in a typed array.
-  void push_back(Variant item);
+  void push_back(const Variant& item);
+  // Throws std::out_of_range past the end.
   const Variant& operator[](std::size_t index) const;
 
   const_iterator begin() const;
   const_iterator end() const;
 
-  friend bool operator==(const Array&, const Array&);
+  // Equal when of the same element type with equal elements in the same order.
+  friend bool operator==(const Array& a, const Array& b);
+
+  // For the binding: storage the engine writes a value into.
+  explicit Array(detail::Uninitialized) : storage_{} {}
+  void* native() { return storage_.bytes; }
+  const void* native() const { return storage_.bytes; }
+
+ protected:
+  // For TypedArray, whose element type the compiler has already checked.
+  void push_back_unchecked(const Variant& item);
 
  private:
-  std::vector<Variant> items_;
-  VariantType element_type_ = VariantType::Nil;
+  detail::Opaque<api::array_size> storage_;
 };
 
 class Variant {
  public:
-  // Alternatives in the order of VariantType.
-  using Storage =
-      std::variant<std::monostate, bool, std::int64_t, double, String, Vector2, Dictionary, Array,
-                   PackedStringArray, PackedVector2Array, PackedInt32Array, PackedInt64Array>;
-
-  Variant() = default;
-  Variant(bool value) : storage_(value) {}
+  Variant();
+  Variant(bool value);
   template <std::integral I>
-  requires(!std::same_as<I, bool>) Variant(I value) : storage_(static_cast<std::int64_t>(value)) {}
-  Variant(double value) : storage_(value) {}
-  Variant(float value) : storage_(static_cast<double>(value)) {}
-  Variant(String value) : storage_(std::move(value)) {}
-  Variant(const char* value) : storage_(String(value)) {}
-  Variant(std::string value) : storage_(String(std::move(value))) {}
-  Variant(std::string_view value) : storage_(String(value)) {}
-  Variant(Vector2 value) : storage_(value) {}
-  Variant(Dictionary value) : storage_(std::move(value)) {}
-  Variant(Array value) : storage_(std::move(value)) {}
-  Variant(PackedStringArray value) : storage_(std::move(value)) {}
-  Variant(PackedVector2Array value) : storage_(std::move(value)) {}
-  Variant(PackedInt32Array value) : storage_(std::move(value)) {}
-  Variant(PackedInt64Array value) : storage_(std::move(value)) {}
+  requires(!std::same_as<I, bool>) Variant(I value)
+      : Variant(static_cast<std::int64_t>(value), 0) {}
+  Variant(double value);
+  Variant(float value) : Variant(static_cast<double>(value)) {}
+  Variant(const String& value);
+  Variant(const char* value) : Variant(String(value)) {}
+  Variant(const std::string& value) : Variant(String(value)) {}
+  Variant(std::string_view value) : Variant(String(value)) {}
+  Variant(Vector2 value);
+  Variant(const Dictionary& value);
+  Variant(const Array& value);
+  Variant(const PackedStringArray& value);
+  Variant(const PackedVector2Array& value);
+  Variant(const PackedInt32Array& value);
+  Variant(const PackedInt64Array& value);
+  Variant(const Variant& other);
+  Variant(Variant&& other) noexcept;
+  Variant& operator=(const Variant& other);
+  Variant& operator=(Variant&& other) noexcept;
+  ~Variant();
 
-  VariantType type() const { return static_cast<VariantType>(storage_.index()); }
+  VariantType type() const;
   bool is_nil() const { return type() == VariantType::Nil; }
 
+  // The value when the Variant holds exactly type T (std::int64_t, double, bool, String,
+  // Vector2, Dictionary, Array, a packed array), else nothing. A Dictionary or Array comes out
+  // as a reference to the same shared storage.
   template <class T>
-  const T* get_if() const {
-    return std::get_if<T>(&storage_);
-  }
-  template <class T>
-  T* get_if() {
-    return std::get_if<T>(&storage_);
-  }
-  const Storage& storage() const { return storage_; }
+  std::optional<T> as() const;
 
   // Equal when of the same type and equal value: the int 1 and the float 1.0 differ.
-  friend bool operator==(const Variant&, const Variant&) = default;
+  friend bool operator==(const Variant& a, const Variant& b);
+
+  // For the binding: storage the engine writes a value into.
+  explicit Variant(detail::Uninitialized) : storage_{} {}
+  void* native() { return storage_.bytes; }
+  const void* native() const { return storage_.bytes; }
+  // A Variant the engine owns, read in place.
+  static const Variant& from_native(api::ConstVariantPtr pointer) {
+    return *static_cast<const Variant*>(pointer);
+  }
+  static Variant& from_native(api::VariantPtr pointer) { return *static_cast<Variant*>(pointer); }
 
  private:
-  Storage storage_;
+  Variant(std::int64_t value, int);
+
+  detail::Opaque<api::variant_size> storage_;
 };
+
+extern template std::optional<bool> Variant::as<bool>() const;
+extern template std::optional<std::int64_t> Variant::as<std::int64_t>() const;
+extern template std::optional<double> Variant::as<double>() const;
+extern template std::optional<String> Variant::as<String>() const;
+extern template std::optional<Vector2> Variant::as<Vector2>() const;
+extern template std::optional<Dictionary> Variant::as<Dictionary>() const;
+extern template std::optional<Array> Variant::as<Array>() const;
+extern template std::optional<PackedStringArray> Variant::as<PackedStringArray>() const;
+extern template std::optional<PackedVector2Array> Variant::as<PackedVector2Array>() const;
+extern template std::optional<PackedInt32Array> Variant::as<PackedInt32Array>() const;
+extern template std::optional<PackedInt64Array> Variant::as<PackedInt64Array>() const;
+
+static_assert(sizeof(String) == api::string_size);
+static_assert(sizeof(StringName) == api::string_name_size);
+static_assert(sizeof(Dictionary) == api::dictionary_size);
+static_assert(sizeof(Array) == api::array_size);
+static_assert(sizeof(PackedStringArray) == api::packed_array_size);
+static_assert(sizeof(Variant) == api::variant_size);
 
 struct Dictionary::Entry {
   Variant key;
   Variant value;
-  // The key's hash: a lookup compares whole keys only where the hashes agree, which keeps the
-  // views' many small dictionaries cheap to build. Equal keys have equal hashes.
-  std::size_t key_hash = 0;
-
-  friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-inline std::size_t Dictionary::size() const { return entries_.size(); }
-inline bool Dictionary::empty() const { return entries_.empty(); }
-inline Dictionary::const_iterator Dictionary::begin() const { return entries_.begin(); }
-inline Dictionary::const_iterator Dictionary::end() const { return entries_.end(); }
+// Walks a dictionary in order; each step yields a copy of the entry.
+class Dictionary::const_iterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = Entry;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = Entry;
 
-inline std::size_t Array::size() const { return items_.size(); }
-inline bool Array::empty() const { return items_.empty(); }
-inline const Variant& Array::operator[](std::size_t index) const { return items_[index]; }
-inline Array::const_iterator Array::begin() const { return items_.begin(); }
-inline Array::const_iterator Array::end() const { return items_.end(); }
+  const_iterator() = default;
+  const_iterator(const Dictionary* dictionary, Array keys, std::size_t index);
+  Entry operator*() const;
+  const_iterator& operator++() {
+    ++index_;
+    return *this;
+  }
+  friend bool operator==(const const_iterator& a, const const_iterator& b) {
+    return a.index_ == b.index_;
+  }
+
+ private:
+  const Dictionary* dictionary_ = nullptr;
+  Array keys_;
+  std::size_t index_ = 0;
+};
+
+class Array::const_iterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = Variant;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Variant*;
+  using reference = const Variant&;
+
+  const_iterator() = default;
+  const_iterator(const Array* array, std::size_t index) : array_(array), index_(index) {}
+  const Variant& operator*() const { return (*array_)[index_]; }
+  const Variant* operator->() const { return &(*array_)[index_]; }
+  const_iterator& operator++() {
+    ++index_;
+    return *this;
+  }
+  difference_type operator-(const const_iterator& other) const {
+    return static_cast<difference_type>(index_) - static_cast<difference_type>(other.index_);
+  }
+  friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+ private:
+  const Array* array_ = nullptr;
+  std::size_t index_ = 0;
+};
 
 template <class T>
 inline constexpr VariantType variant_type_of = VariantType::Nil;
@@ -232,7 +478,7 @@ class TypedArray : public Array {
   static_assert(variant_type_of<T> != VariantType::Nil, "not an element type");
 
   TypedArray() : Array(variant_type_of<T>) {}
-  void push_back(T item) { Array::push_back(Variant(std::move(item))); }
+  void push_back(const T& item) { push_back_unchecked(Variant(item)); }
 };
 
 // A readable literal form for tools and test failures, e.g. {"hp": 100, "pos": Vector2(1, 2.5)}.

@@ -25,14 +25,18 @@ struct EngineVersion {
 // The version of the engine that the host stands in for.
 inline constexpr EngineVersion host_engine_version{4, 2, 0};
 
-// The file the engine reads to load an extension: `key = value` lines and `#` comments.
-//   library = libclient_ext.so
-//   entry_symbol = client_ext_entry
-//   lowest_engine_version = 4.1
+// The engine's `.gdextension` file, as far as loading on Linux needs it:
+//   [configuration]
+//   entry_symbol = "client_ext_entry"
+//   compatibility_minimum = "4.1"
+//   [libraries]
+//   linux.debug.x86_64 = "bin/libclient_ext.so"
+// A library path is relative to the file's folder, absolute, or a res:// path, which is taken from
+// the folder of the nearest project.godot above the file.
 struct ExtensionConfig {
-  std::filesystem::path library;  // a relative path is taken from the file's own folder
+  std::filesystem::path library;
   std::string entry_symbol;
-  EngineVersion lowest_engine_version;
+  EngineVersion compatibility_minimum;
 
   static std::expected<ExtensionConfig, std::string> read(const std::filesystem::path& path);
   static std::expected<ExtensionConfig, std::string> parse(std::string_view text,
