@@ -1,0 +1,138 @@
+extends Control
+## Holds the panels of demo/panels/: chat and the feed always on screen, the others opened one at
+## a time in the middle, with a row of buttons for them. It covers the window above the status bar.
+
+signal closed(panel_name: String)
+signal leave_requested
+
+const DOCKED: Array[String] = ["chat", "feed"]
+const TOGGLED: Array[String] = ["character", "skills", "quests", "classes", "shop", "forge", "group", "online"]
+const BUTTON_TEXTS := {
+	"character": "Character  C", "skills": "Skills  K", "quests": "Quests  J", "classes": "Class",
+	"shop": "Shop", "forge": "Forge", "group": "Group", "online": "Online",
+}
+
+@onready var _middle: CenterContainer = $Middle
+@onready var _chat_slot: Control = $ChatSlot
+@onready var _feed_slot: Control = $FeedSlot
+@onready var _buttons: HBoxContainer = $Buttons
+
+var _client: NetClient
+var _panels: Dictionary = {}
+var _open: String = ""
+
+
+func setup(client: NetClient) -> void:
+	_client = client
+	for panel_name: String in DOCKED + TOGGLED:
+		var panel: PanelContainer = _load_panel(panel_name)
+		if panel != null and panel.has_method("setup") and panel.has_method("refresh"):
+			_place(panel_name, panel)
+			panel.setup(client)
+	var leave := Button.new()
+	leave.text = "Leave"
+	leave.pressed.connect(func() -> void: leave_requested.emit())
+	_buttons.add_child(leave)
+
+
+func _process(_delta: float) -> void:
+	var shop_button: Button = _buttons.get_node_or_null("shop")
+	if shop_button != null and _client != null:
+		shop_button.disabled = not _client.is_near_shop()
+
+
+func has_panel(panel_name: String) -> bool:
+	return _panels.has(panel_name)
+
+
+func open_panel_name() -> String:
+	return _open
+
+
+## Passes this frame's queues on to the panels that show them.
+func hand_on(chat: Array[Dictionary], notices: PackedStringArray, events: Array[Dictionary],
+		invites: PackedStringArray) -> void:
+	if not chat.is_empty() and has_panel("chat"):
+		_panels["chat"].add_lines(chat)
+	if not notices.is_empty() and has_panel("feed"):
+		_panels["feed"].add_notices(notices)
+	if not events.is_empty() and has_panel("feed"):
+		_panels["feed"].add_events(events)
+	if not invites.is_empty() and has_panel("group"):
+		_panels["group"].add_invites(invites)
+		if _open == "":
+			open("group")
+
+
+func open(panel_name: String) -> void:
+	if not has_panel(panel_name) or _open == panel_name:
+		return
+	close_open()
+	_open = panel_name
+	var panel: PanelContainer = _panels[panel_name]
+	panel.visible = true
+	panel.refresh()
+
+
+func toggle(panel_name: String) -> void:
+	if _open == panel_name:
+		close_open()
+	else:
+		open(panel_name)
+
+
+func close_open() -> void:
+	var focused: Control = get_viewport().gui_get_focus_owner()
+	if focused != null:
+		focused.release_focus()
+	if _open == "":
+		return
+	var panel_name: String = _open
+	_panels[panel_name].visible = false
+	_open = ""
+	closed.emit(panel_name)
+
+
+## The panels that are on screen show the new character or zone.
+func refresh_open() -> void:
+	for panel_name: String in DOCKED:
+		if has_panel(panel_name):
+			_panels[panel_name].refresh()
+	if _open != "":
+		_panels[_open].refresh()
+
+
+## Puts the cursor in the chat panel's text entry.
+func focus_chat() -> void:
+	if not has_panel("chat"):
+		return
+	var entries: Array[Node] = _panels["chat"].find_children("*", "LineEdit", true, false)
+	if not entries.is_empty():
+		(entries[0] as LineEdit).grab_focus()
+
+
+func _load_panel(panel_name: String) -> PanelContainer:
+	var path: String = "res://panels/%s.tscn" % panel_name
+	if not ResourceLoader.exists(path):
+		return null
+	var scene: PackedScene = load(path)
+	return scene.instantiate() as PanelContainer
+
+
+func _place(panel_name: String, panel: PanelContainer) -> void:
+	_panels[panel_name] = panel
+	if panel_name == "chat":
+		_chat_slot.add_child(panel)
+		panel.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
+	elif panel_name == "feed":
+		_feed_slot.add_child(panel)
+		panel.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
+	else:
+		panel.visible = false
+		_middle.add_child(panel)
+		var button := Button.new()
+		button.name = panel_name
+		button.text = BUTTON_TEXTS[panel_name]
+		button.focus_mode = Control.FOCUS_NONE
+		button.pressed.connect(toggle.bind(panel_name))
+		_buttons.add_child(button)

@@ -1,0 +1,158 @@
+extends Node
+## Saves the README's pictures during a scripted session: the login screen, the town with its
+## NPCs and the status bar, a fight with warning shapes on the ground, and then the character
+## panel with what the fights brought.
+
+const Main := preload("res://main.gd")
+
+## The session plays on until every picture is taken, but no longer than this.
+const MOST_SECONDS := 150.0
+## The town picture waits for an NPC, a shopkeeper and a door on screen together, or for the
+## player this near a door, about to leave.
+const TOWN_SIGHTS := 3
+const LEAVING_DISTANCE := 64.0
+## The fight picture is the best frame of this long out of town, or the first good enough one:
+## it counts the warnings this far run on screen, their different shapes, and the monsters that
+## stand clear of the player (whose figure would hide a warning under it).
+const FIGHT_SECONDS := 40.0
+const FIGHT_GOOD_ENOUGH := 6
+const FIGHT_PROGRESS := 0.35
+const FIGHT_CLEARANCE := 30.0
+## The character picture waits for no monster this near, so that the panel does not hide a fight.
+const LULL_DISTANCE := 300.0
+const PANEL_SECONDS := 0.6
+## The pilot visits every NPC of the town first, so that the town picture shows one.
+const NPC_WALK_RANGE := 40.0 * 32.0
+
+var _main: Main
+var _folder: String
+var _taken: PackedStringArray = PackedStringArray()
+var _busy: bool = false
+var _out_since: float = -1.0
+var _best_fight: Image = null
+var _best_fight_score: int = 0
+
+
+func _init(main: Main, folder: String) -> void:
+	_main = main
+	_folder = folder
+
+
+func taken() -> PackedStringArray:
+	return _taken
+
+
+func busy() -> bool:
+	return _busy
+
+
+func done() -> bool:
+	return _taken.size() == 4
+
+
+## The login screen as a player sees it while typing: a name and a password still too short.
+func take_login(player_name: String) -> void:
+	_main.login.fill("127.0.0.1:40000", player_name, "abc")
+	await _save("login")
+
+
+## Called every frame of play; takes the next picture when its moment has come.
+func follow(t: float) -> void:
+	if _busy or done():
+		return
+	var safe: bool = bool(_main.client.get_zone_info().get("safe", false))
+	if not _taken.has("town"):
+		if safe and _town_ready():
+			_save("town")
+	elif not _taken.has("fight"):
+		if not safe:
+			_follow_fight(t)
+	elif not _taken.has("character") and _main.world.monsters.values().all(_far_away):
+		_take_panel("character")
+
+
+func _follow_fight(t: float) -> void:
+	if _out_since < 0.0:
+		_out_since = t
+	var score: int = _fight_score()
+	if score > _best_fight_score:
+		_best_fight_score = score
+		_busy = true
+		await RenderingServer.frame_post_draw
+		_best_fight = get_viewport().get_texture().get_image()
+		_busy = false
+	var over: bool = t - _out_since > FIGHT_SECONDS and _best_fight != null
+	if over or _best_fight_score >= FIGHT_GOOD_ENOUGH:
+		_write("fight", _best_fight)
+
+
+func _fight_score() -> int:
+	var me: Vector2 = _main.world.player_position()
+	var view: Rect2 = _main.world.visible_rect()
+	var shapes: Dictionary = {}
+	var score: int = 0
+	for monster: Dictionary in _main.world.monsters.values():
+		for key: String in ["telegraph", "beam"]:
+			var warning: Dictionary = monster.get(key, {})
+			if warning.is_empty() or float(warning["progress"]) < FIGHT_PROGRESS or not view.has_point(monster["pos"]):
+				continue
+			score += 2 if me.distance_to(monster["pos"]) > FIGHT_CLEARANCE else 1
+			shapes[warning["shape"]] = true
+	return score + shapes.size()
+
+
+func _town_ready() -> bool:
+	if _main.dock.open_panel_name() != "":
+		return false
+	return _town_sights() >= TOWN_SIGHTS or _leaving()
+
+
+func _leaving() -> bool:
+	var me: Vector2 = _main.world.player_position()
+	for door: Vector2 in _main.world.tiles.door_centres():
+		if me.distance_to(door) < LEAVING_DISTANCE:
+			return true
+	return false
+
+
+## How many kinds of the town's sights are on screen: NPCs, shopkeepers, doors.
+func _town_sights() -> int:
+	var view: Rect2 = _main.world.visible_rect().grow(-15.0)
+	var npcs := PackedVector2Array()
+	for npc: Dictionary in _main.world.npcs:
+		npcs.append(npc["pos"])
+	var points: Array[PackedVector2Array] = [npcs, _main.client.get_shopkeepers(), _main.world.tiles.door_centres()]
+	var kinds: int = 0
+	for group: PackedVector2Array in points:
+		for point: Vector2 in group:
+			if view.has_point(point):
+				kinds += 1
+				break
+	return kinds
+
+
+func _far_away(monster: Dictionary) -> bool:
+	return _main.world.player_position().distance_to(monster["pos"]) > LULL_DISTANCE
+
+
+func _take_panel(panel_name: String) -> void:
+	_busy = true
+	_main.dock.open(panel_name)
+	await get_tree().create_timer(PANEL_SECONDS).timeout
+	await _save(panel_name)
+	_main.dock.close_open()
+	_busy = false
+
+
+func _save(picture: String) -> void:
+	_busy = true
+	await RenderingServer.frame_post_draw
+	_write(picture, get_viewport().get_texture().get_image())
+	_busy = false
+
+
+func _write(picture: String, image: Image) -> void:
+	var path: String = _folder.path_join(picture + ".png")
+	var error: Error = image.save_png(path)
+	print("picture %s: %s" % [path, "saved" if error == OK else error_string(error)])
+	_taken.append(picture)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The README's pictures: builds the extension and the dev server, starts the server on a free
+# loopback port, plays the demo's scripted session under a virtual X display with the rendering
+# engine (OpenGL), and saves the login screen, the town, the character panel and a fight into
+# build/screenshots/. Copy them to docs/screenshots/ once they look right.
+#   GODOT_EDITOR=/path/to/godot-editor bash scripts/screenshots.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+bash scripts/setup.sh
+for p in xvfb xauth libgl1-mesa-dri; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "$p"
+  fi
+done
+editor=${GODOT_EDITOR:-$root/../shared/engine/godot-editor}
+[ -x "$editor" ] || { echo "screenshots.sh: no engine at $editor (set GODOT_EDITOR)" >&2; exit 1; }
+
+build=${BUILD_DIR:-build/normal}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target client_ext dev-server
+
+# The demo as committed plus this build's addon, in a folder of the build.
+project="$build/screenshots-project"
+rm -rf "$project"
+mkdir -p "$project"
+(cd demo && tar --exclude=./addons --exclude=./.godot -cf - .) | tar -xf - -C "$project"
+mkdir -p "$project/.godot" "$project/addons"
+cp demo/.godot/extension_list.cfg demo/.godot/global_script_class_cache.cfg "$project/.godot/"
+cp -r "$build/addons/client_ext" "$project/addons/"
+
+log="$build/screenshots-server.log"
+"$build/tools/dev-server/dev-server" --port 0 >"$log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+address=""
+for _ in $(seq 100); do
+  address=$(sed -n 's/^listening on //p' "$log" | head -n 1)
+  [ -n "$address" ] && break
+  sleep 0.1
+done
+[ -n "$address" ] || { cat "$log" >&2; echo "screenshots.sh: the dev server did not start" >&2; exit 1; }
+
+out="$root/build/screenshots"
+mkdir -p "$out"
+rm -f "$out"/*.png
+xvfb-run -a -s "-screen 0 1280x720x24" "$editor" --rendering-driver opengl3 --path "$project" \
+  -- --server "$address" --name Ada --password "picture-day" --seconds 20 --pictures "$out"
+ls "$out"/login.png "$out"/town.png "$out"/character.png "$out"/fight.png

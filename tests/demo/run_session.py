@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Plays the demo's scripted session headless against a dev server and checks how it ended.
+
+Copies the demo project with the built addon into a folder of the build, starts the dev server on
+a free port, runs the engine on the project for a few seconds, and passes when the engine exits 0
+and its summary says it played: it got into the game, walked, and stayed connected.
+"""
+
+import argparse
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+SERVER_STOP_SECONDS = 10
+
+
+def copy_project(demo: Path, addon: Path, project: Path) -> None:
+    """The demo as committed (no editor caches, no stale addon) plus the addon of this build."""
+    shutil.rmtree(project, ignore_errors=True)
+    shutil.copytree(demo, project, ignore=shutil.ignore_patterns("addons", ".godot"))
+    (project / ".godot").mkdir()
+    for name in ("extension_list.cfg", "global_script_class_cache.cfg"):
+        shutil.copy(demo / ".godot" / name, project / ".godot" / name)
+    shutil.copytree(addon, project / "addons" / "client_ext")
+
+
+def start_server(program: str) -> tuple[subprocess.Popen, str]:
+    server = subprocess.Popen([program, "--port", "0"], stdout=subprocess.PIPE, text=True)
+    line = server.stdout.readline() if server.stdout else ""
+    found = re.search(r"listening on (\S+)", line)
+    if not found:
+        server.kill()
+        sys.exit(f"the dev server did not say where it listens: {line!r}")
+    return server, found.group(1)
+
+
+def play(godot: str, project: Path, address: str, seconds: int) -> subprocess.CompletedProcess:
+    command = [godot, "--headless", "--path", str(project), "--", "--server", address,
+               "--name", "DemoTest", "--seconds", str(seconds)]
+    return subprocess.run(command, capture_output=True, text=True, timeout=seconds + 90)
+
+
+def check(run: subprocess.CompletedProcess) -> list[str]:
+    """What is wrong with the run, if anything."""
+    out = run.stdout
+    problems = []
+    if run.returncode != 0:
+        problems.append(f"the engine exited with {run.returncode}")
+    if "--- summary ---" not in out or "result: played" not in out:
+        problems.append("no summary saying the session played")
+    walked = re.search(r"^walked (\d+) units", out, re.MULTILINE)
+    if not walked or int(walked.group(1)) == 0:
+        problems.append("the player did not walk")
+    if not re.search(r"^\[ *[\d.]+\] in the game as player \d+", out, re.MULTILINE):
+        problems.append("no line saying it got into the game")
+    for error in re.findall(r"^(?:SCRIPT )?ERROR: .*$", run.stderr, re.MULTILINE):
+        if "global script cache" not in error:
+            problems.append(f"the engine reported: {error}")
+    return problems
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--godot", required=True)
+    parser.add_argument("--dev-server", required=True)
+    parser.add_argument("--demo", required=True, type=Path)
+    parser.add_argument("--addon", required=True, type=Path)
+    parser.add_argument("--project", required=True, type=Path)
+    parser.add_argument("--seconds", type=int, default=12)
+    args = parser.parse_args()
+
+    copy_project(args.demo, args.addon, args.project)
+    server, address = start_server(args.dev_server)
+    try:
+        run = play(args.godot, args.project, address, args.seconds)
+    finally:
+        server.terminate()
+        server.wait(timeout=SERVER_STOP_SECONDS)
+    print(run.stdout)
+    print(run.stderr, file=sys.stderr)
+    problems = check(run)
+    for problem in problems:
+        print(f"FAIL: {problem}")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
