@@ -53,6 +53,33 @@ const shared::PlayerState* own_entry(const shared::Snapshot& snapshot, std::uint
   return nullptr;
 }
 
+// The channel layer can fail on its own (a packet it cannot read or write, its memory limit), in
+// a frame or in a script call between frames. The netcode connection must not outlive it, or the
+// server holds the player until its timeout: the one disconnect packet goes out at once.
+void end_after_channel_failure(Connection& connection) {
+  const auto& reason = connection.channel.disconnect_reason();
+  if (!reason || reason->kind == transport::channel::Disconnect::Kind::EndedByTransport) return;
+  connection.transport.disconnect();
+}
+
+// Steps 4 to 11 of a frame on a live connection.
+void run_frame(NetClientState& state, double delta, Clock::time_point now) {
+  auto& connection = *state.connection;
+  connection.channel.update(std::chrono::duration_cast<transport::channel::Duration>(
+      std::chrono::duration<double>(delta)));
+  if (!connection.transport.update(delta, connection.channel)) {
+    if (!connection.channel.is_disconnected()) connection.channel.disconnect_due_to_transport();
+    return;
+  }
+  receive_reliable(state);
+  receive_snapshots(state, now);
+  const auto frame = static_cast<float>(delta);
+  if (state.in_game && state.connected()) run_input_steps(state, frame);
+  advance_render_clock(state, frame, now);
+  release_events(state);
+  (void)connection.transport.send_packets(connection.channel);
+}
+
 }  // namespace
 
 shared::PlayerState default_player_state() {
@@ -138,21 +165,9 @@ void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::tim
 
 void process(NetClientState& state, double delta, Clock::time_point now) {
   if (!state.connection) return;
-  if (state.connection->status() == Connection::Status::Disconnected) return;
   auto& connection = *state.connection;
-  connection.channel.update(std::chrono::duration_cast<transport::channel::Duration>(
-      std::chrono::duration<double>(delta)));
-  if (!connection.transport.update(delta, connection.channel)) {
-    if (!connection.channel.is_disconnected()) connection.channel.disconnect_due_to_transport();
-    return;
-  }
-  receive_reliable(state);
-  receive_snapshots(state, now);
-  const auto frame = static_cast<float>(delta);
-  if (state.in_game && state.connected()) run_input_steps(state, frame);
-  advance_render_clock(state, frame, now);
-  release_events(state);
-  (void)connection.transport.send_packets(connection.channel);
+  if (connection.status() != Connection::Status::Disconnected) run_frame(state, delta, now);
+  end_after_channel_failure(connection);
 }
 
 NetClient::NetClient() { state_.zones = shared::zones::load_all(); }
