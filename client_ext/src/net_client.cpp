@@ -73,9 +73,8 @@ void run_frame(NetClientState& state, double delta, Clock::time_point now) {
   }
   receive_reliable(state);
   receive_snapshots(state, now);
-  const auto frame = static_cast<float>(delta);
-  if (state.in_game && state.connected()) run_input_steps(state, frame);
-  advance_render_clock(state, frame, now);
+  if (state.in_game && state.connected()) run_input_steps(state, static_cast<float>(delta));
+  advance_render_clock(state, delta, now);
   release_events(state);
   (void)connection.transport.send_packets(connection.channel);
 }

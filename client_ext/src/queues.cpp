@@ -94,7 +94,7 @@ std::string_view channel_name(shared::ChatChannel channel) {
 void release_events(NetClientState& state) {
   if (!state.render_tick) return;
   auto& pending = state.pending_events;
-  while (!pending.empty() && static_cast<float>(pending.front().tick) <= *state.render_tick) {
+  while (!pending.empty() && pending.front().tick <= *state.render_tick) {
     state.ready_events.push_back(std::move(pending.front().event));
     pending.pop_front();
   }

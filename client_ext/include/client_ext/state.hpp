@@ -88,7 +88,8 @@ struct NetClientState {
   std::deque<shared::Snapshot> snapshots;  // oldest first
   std::optional<std::uint32_t> last_snapshot_tick;
   std::optional<Clock::time_point> last_snapshot_time;
-  std::optional<float> render_tick;  // in ticks
+  // In ticks; 64-bit, as a 32-bit float stops adding up frames once ticks pass 2^24.
+  std::optional<double> render_tick;
 
   shared::Input held_input;  // its seq and ability stay 0
   bool attack_latch = false;
