@@ -87,6 +87,21 @@ class HostileServer : public ::testing::Test {
     peer->flush();
   }
 
+  // Welcomed and in game at `tick`, with the render clock running.
+  void enter_game(std::uint32_t tick) {
+    shared::Snapshot snapshot;
+    snapshot.tick = tick;
+    snapshot.players.push_back({my_id, client_ext::default_player_state()});
+    peer->send(0, server::Welcome{my_id});
+    peer->flush();
+    frame();
+    peer->send(0, server::Snapshot{snapshot});
+    peer->flush();
+    for (int i = 0; i < 30 && !node.is_in_game(); ++i) frame();
+    ASSERT_TRUE(node.is_in_game());
+    ASSERT_TRUE(node.state().render_tick);
+  }
+
   std::size_t disconnects_sent() const {
     return static_cast<std::size_t>(std::count(sent_types.begin(), sent_types.end(),
                                                transport::netcode::PacketType::Disconnect));
@@ -143,6 +158,31 @@ TEST_F(HostileServer, AChannelLayerFailureTellsTheServerOnceAndEndsTheConnection
     node.leave_server();
     EXPECT_EQ(disconnects_sent(), 1u);
   }
+}
+
+// A server can stamp events with any tick; one far past where the render clock goes must not
+// wait, or memory grows with every such event for as long as the connection lives.
+TEST_F(HostileServer, EventsStampedFarAheadOfTheSnapshotsAreReleasedAtOnce) {
+  connect();
+  ASSERT_FALSE(HasFatalFailure());
+  enter_game(1000);
+  ASSERT_FALSE(HasFatalFailure());
+  constexpr std::uint32_t messages = 6;
+  constexpr std::uint32_t per_message = 20000;
+  for (std::uint32_t m = 0; m < messages; ++m) {
+    const shared::GameEvent regrew = shared::event::Regrew{shared::target::Monster{m}, {}};
+    peer->send(0, server::Events{0xFFFFFFF0u, std::vector<shared::GameEvent>(per_message, regrew)});
+  }
+  std::size_t taken = 0;
+  std::size_t most_held = 0;
+  for (int i = 0; i < 600 && taken < messages * per_message; ++i) {
+    frame();
+    most_held = std::max(most_held, node.state().pending_events.size());
+    taken += node.take_events().size();
+  }
+  EXPECT_EQ(taken, messages * per_message);
+  EXPECT_EQ(most_held, 0u);
+  EXPECT_TRUE(node.is_in_game());
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ inline constexpr std::size_t snapshot_buffer_cap = 32;
 inline constexpr float interpolation_delay = 3.0f;  // ticks
 inline constexpr float clock_correction = 0.05f;
 inline constexpr float clock_jump = 5.0f;  // ticks
+// The render clock runs behind the newest snapshot and gets ahead of it only while snapshots
+// fail to arrive; an event stamped more than this many ticks (three seconds) after the newest
+// snapshot is not waiting for it and is due at once.
+inline constexpr std::uint32_t event_lead_limit = 90;
+// Memory the events waiting for the render clock may take, a channel's limit; past it the oldest
+// are released early.
+inline constexpr std::size_t pending_events_byte_limit = transport::channel::channel_memory_limit;
 // Distances in world units within which the scripts offer talking to an NPC and opening a chest.
 inline constexpr float talk_range = 64.0f;
 inline constexpr float chest_range = 48.0f;
