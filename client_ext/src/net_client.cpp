@@ -1,6 +1,8 @@
 #include "client_ext/net_client.hpp"
 
 #include <chrono>
+#include <string_view>
+#include <type_traits>
 
 #include "client_ext/frame.hpp"
 #include "shared/zones.hpp"
@@ -53,6 +55,34 @@ const shared::PlayerState* own_entry(const shared::Snapshot& snapshot, std::uint
   return nullptr;
 }
 
+// Adds up a snapshot's memory over its field list, so that a field added later is counted too.
+struct SnapshotSizer {
+  std::size_t bytes = sizeof(shared::Snapshot);
+
+  template <class T>
+  void operator()(std::string_view, const T& field) {
+    if constexpr (shared::wire::IsVector<T>::value) {
+      // Elements that own no memory of their own, so that the capacity tells it all.
+      static_assert(std::is_trivially_destructible_v<typename T::value_type>);
+      bytes += field.capacity() * sizeof(typename T::value_type);
+    } else {
+      static_assert(std::is_trivially_destructible_v<T>);
+    }
+  }
+};
+
+// At most 32 snapshots, fewer when crowded zones would make them hold more than their byte
+// limit; the newest stays whatever its size.
+void trim_snapshots(std::deque<shared::Snapshot>& snapshots) {
+  std::size_t held = 0;
+  for (const auto& snapshot : snapshots) held += decoded_bytes(snapshot);
+  while (snapshots.size() > snapshot_buffer_cap ||
+         (snapshots.size() > 1 && held > snapshot_buffer_byte_limit)) {
+    held -= decoded_bytes(snapshots.front());
+    snapshots.pop_front();
+  }
+}
+
 // The channel layer can fail on its own (a packet it cannot read or write, its memory limit), in
 // a frame or in a script call between frames. The netcode connection must not outlive it, or the
 // server holds the player until its timeout: the one disconnect packet goes out at once.
@@ -103,6 +133,12 @@ Connection::Status Connection::status() const {
 
 bool NetClientState::connected() const {
   return connection && connection->status() == Connection::Status::Connected;
+}
+
+std::size_t decoded_bytes(const shared::Snapshot& snapshot) {
+  SnapshotSizer sizer;
+  shared::wire::fields(sizer, snapshot);
+  return sizer.bytes;
 }
 
 const std::string* name_of(const NetClientState& state, std::uint64_t id) {
@@ -158,7 +194,7 @@ void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::tim
     }
   }
   state.snapshots.push_back(std::move(snapshot));
-  while (state.snapshots.size() > snapshot_buffer_cap) state.snapshots.pop_front();
+  trim_snapshots(state.snapshots);
   state.last_snapshot_time = now;
 }
 

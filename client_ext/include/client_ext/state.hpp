@@ -28,6 +28,9 @@ inline constexpr float step_accumulator_cap = 8.0f / 30.0f;
 inline constexpr std::size_t input_history_cap = 120;
 inline constexpr std::size_t inputs_per_message = 4;
 inline constexpr std::size_t snapshot_buffer_cap = 32;
+// Memory the buffered snapshots may take once decoded, which is several times what they take on
+// the wire; past it the oldest are dropped, the newest always kept.
+inline constexpr std::size_t snapshot_buffer_byte_limit = 64 * 1024 * 1024;
 inline constexpr float interpolation_delay = 3.0f;  // ticks
 inline constexpr float clock_correction = 0.05f;
 inline constexpr float clock_jump = 5.0f;  // ticks
@@ -123,6 +126,8 @@ struct Window {
 std::optional<Window> interpolation_window(const NetClientState& state);
 // How far the local player has come through the current input step, 0 to 1.
 float step_fraction(const NetClientState& state);
+// The memory a snapshot takes once decoded: the record and the elements of its lists.
+std::size_t decoded_bytes(const shared::Snapshot& snapshot);
 // A player's name from the roster, or nothing.
 const std::string* name_of(const NetClientState& state, std::uint64_t id);
 
