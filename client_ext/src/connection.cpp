@@ -1,8 +1,11 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <memory>
+#include <string_view>
 
 #include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
@@ -17,22 +20,34 @@ namespace {
 namespace login = shared::login;
 namespace netcode = transport::netcode;
 
+// A port is 1 to 65535 in decimal digits only. The resolver would also take a service name, a
+// sign or spaces, and wrap a larger number.
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+    return {};
+  std::uint32_t port = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), port).ec != std::errc()) return {};
+  if (port < 1 || port > 65535) return {};
+  return static_cast<std::uint16_t>(port);
+}
+
 // "host:port", the host numeric or a name; the first IPv4 answer wins.
 std::optional<transport::SocketAddress> resolve_ipv4(const std::string& address) {
   const auto colon = address.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) return {};
+  if (colon == std::string::npos || colon == 0) return {};
+  const auto port = parse_port(std::string_view(address).substr(colon + 1));
+  if (!port) return {};
   const auto host = address.substr(0, colon);
-  const auto port = address.substr(colon + 1);
   addrinfo hints{};
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* results = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &results) != 0) return {};
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &results) != 0) return {};
   std::optional<transport::SocketAddress> found;
   for (auto* r = results; r && !found; r = r->ai_next) {
     if (r->ai_family != AF_INET) continue;
     const auto* in = reinterpret_cast<const sockaddr_in*>(r->ai_addr);
     const auto* ip = reinterpret_cast<const std::uint8_t*>(&in->sin_addr.s_addr);
-    found = transport::SocketAddress::ipv4(ip[0], ip[1], ip[2], ip[3], ntohs(in->sin_port));
+    found = transport::SocketAddress::ipv4(ip[0], ip[1], ip[2], ip[3], *port);
   }
   freeaddrinfo(results);
   return found;

@@ -1,6 +1,8 @@
 #include "client_ext/net_client.hpp"
 
 #include <chrono>
+#include <string_view>
+#include <type_traits>
 
 #include "client_ext/frame.hpp"
 #include "shared/zones.hpp"
@@ -53,6 +55,60 @@ const shared::PlayerState* own_entry(const shared::Snapshot& snapshot, std::uint
   return nullptr;
 }
 
+// Adds up a snapshot's memory over its field list, so that a field added later is counted too.
+struct SnapshotSizer {
+  std::size_t bytes = sizeof(shared::Snapshot);
+
+  template <class T>
+  void operator()(std::string_view, const T& field) {
+    if constexpr (shared::wire::IsVector<T>::value) {
+      // Elements that own no memory of their own, so that the capacity tells it all.
+      static_assert(std::is_trivially_destructible_v<typename T::value_type>);
+      bytes += field.capacity() * sizeof(typename T::value_type);
+    } else {
+      static_assert(std::is_trivially_destructible_v<T>);
+    }
+  }
+};
+
+// At most 32 snapshots, fewer when crowded zones would make them hold more than their byte
+// limit; the newest stays whatever its size.
+void trim_snapshots(std::deque<shared::Snapshot>& snapshots) {
+  std::size_t held = 0;
+  for (const auto& snapshot : snapshots) held += decoded_bytes(snapshot);
+  while (snapshots.size() > snapshot_buffer_cap ||
+         (snapshots.size() > 1 && held > snapshot_buffer_byte_limit)) {
+    held -= decoded_bytes(snapshots.front());
+    snapshots.pop_front();
+  }
+}
+
+// The channel layer can fail on its own (a packet it cannot read or write, its memory limit), in
+// a frame or in a script call between frames. The netcode connection must not outlive it, or the
+// server holds the player until its timeout: the one disconnect packet goes out at once.
+void end_after_channel_failure(Connection& connection) {
+  const auto& reason = connection.channel.disconnect_reason();
+  if (!reason || reason->kind == transport::channel::Disconnect::Kind::EndedByTransport) return;
+  connection.transport.disconnect();
+}
+
+// Steps 4 to 11 of a frame on a live connection.
+void run_frame(NetClientState& state, double delta, Clock::time_point now) {
+  auto& connection = *state.connection;
+  connection.channel.update(std::chrono::duration_cast<transport::channel::Duration>(
+      std::chrono::duration<double>(delta)));
+  if (!connection.transport.update(delta, connection.channel)) {
+    if (!connection.channel.is_disconnected()) connection.channel.disconnect_due_to_transport();
+    return;
+  }
+  receive_reliable(state);
+  receive_snapshots(state, now);
+  if (state.in_game && state.connected()) run_input_steps(state, static_cast<float>(delta));
+  advance_render_clock(state, delta, now);
+  release_events(state);
+  (void)connection.transport.send_packets(connection.channel);
+}
+
 }  // namespace
 
 shared::PlayerState default_player_state() {
@@ -77,6 +133,12 @@ Connection::Status Connection::status() const {
 
 bool NetClientState::connected() const {
   return connection && connection->status() == Connection::Status::Connected;
+}
+
+std::size_t decoded_bytes(const shared::Snapshot& snapshot) {
+  SnapshotSizer sizer;
+  shared::wire::fields(sizer, snapshot);
+  return sizer.bytes;
 }
 
 const std::string* name_of(const NetClientState& state, std::uint64_t id) {
@@ -132,27 +194,15 @@ void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::tim
     }
   }
   state.snapshots.push_back(std::move(snapshot));
-  while (state.snapshots.size() > snapshot_buffer_cap) state.snapshots.pop_front();
+  trim_snapshots(state.snapshots);
   state.last_snapshot_time = now;
 }
 
 void process(NetClientState& state, double delta, Clock::time_point now) {
   if (!state.connection) return;
-  if (state.connection->status() == Connection::Status::Disconnected) return;
   auto& connection = *state.connection;
-  connection.channel.update(std::chrono::duration_cast<transport::channel::Duration>(
-      std::chrono::duration<double>(delta)));
-  if (!connection.transport.update(delta, connection.channel)) {
-    if (!connection.channel.is_disconnected()) connection.channel.disconnect_due_to_transport();
-    return;
-  }
-  receive_reliable(state);
-  receive_snapshots(state, now);
-  const auto frame = static_cast<float>(delta);
-  if (state.in_game && state.connected()) run_input_steps(state, frame);
-  advance_render_clock(state, frame, now);
-  release_events(state);
-  (void)connection.transport.send_packets(connection.channel);
+  if (connection.status() != Connection::Status::Disconnected) run_frame(state, delta, now);
+  end_after_channel_failure(connection);
 }
 
 NetClient::NetClient() { state_.zones = shared::zones::load_all(); }

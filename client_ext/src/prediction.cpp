@@ -78,19 +78,16 @@ void reconcile(NetClientState& state, const shared::PlayerState& server_state, s
   state.predicted_state = replayed;
 }
 
-void advance_render_clock(NetClientState& state, float delta, Clock::time_point now) {
+void advance_render_clock(NetClientState& state, double delta, Clock::time_point now) {
   if (state.snapshots.empty() || !state.last_snapshot_time) return;
-  const auto elapsed = now - *state.last_snapshot_time;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
-  const float e = static_cast<float>(seconds.count()) + static_cast<float>(nanos.count()) / 1e9f;
-  const float newest = static_cast<float>(state.snapshots.back().tick);
-  const float target = newest + e * tick_rate - interpolation_delay;
+  const double elapsed = std::chrono::duration<double>(now - *state.last_snapshot_time).count();
+  const double newest = state.snapshots.back().tick;
+  const double target = newest + elapsed * tick_rate - interpolation_delay;
   if (!state.render_tick) {
     state.render_tick = target;
     return;
   }
-  const float guess = *state.render_tick + delta * tick_rate;
+  const double guess = *state.render_tick + delta * tick_rate;
   if (std::fabs(target - guess) > clock_jump) {
     state.render_tick = target;
   } else {
@@ -100,14 +97,14 @@ void advance_render_clock(NetClientState& state, float delta, Clock::time_point 
 
 std::optional<Window> interpolation_window(const NetClientState& state) {
   if (state.snapshots.empty() || !state.render_tick) return std::nullopt;
-  const float clock = *state.render_tick;
+  const double clock = *state.render_tick;
   const auto& snapshots = state.snapshots;
   for (std::size_t i = 0; i + 1 < snapshots.size(); ++i) {
     const auto& a = snapshots[i];
     const auto& b = snapshots[i + 1];
-    if (static_cast<float>(a.tick) <= clock && clock < static_cast<float>(b.tick)) {
-      const float span = static_cast<float>(b.tick - a.tick);
-      return Window{&a, &b, (clock - static_cast<float>(a.tick)) / span};
+    if (a.tick <= clock && clock < b.tick) {
+      const auto t = (clock - a.tick) / static_cast<double>(b.tick - a.tick);
+      return Window{&a, &b, static_cast<float>(t)};
     }
   }
   return Window{&snapshots.back(), &snapshots.back(), 1.0f};

@@ -89,12 +89,22 @@ std::string_view channel_name(shared::ChatChannel channel) {
   return "everyone";
 }
 
+// Whether the oldest waiting event, stamped `tick`, goes to the scripts now: when the render
+// clock reaches it, when the clock would not reach it in any real delay, or when the waiting
+// events have grown past their memory.
+bool is_due(const NetClientState& state, std::uint32_t tick) {
+  if (state.render_tick && tick <= *state.render_tick) return true;
+  if (state.last_snapshot_tick &&
+      std::int64_t{tick} - std::int64_t{*state.last_snapshot_tick} > event_lead_limit)
+    return true;
+  return state.pending_events.size() * sizeof(PendingEvent) > pending_events_byte_limit;
+}
+
 }  // namespace
 
 void release_events(NetClientState& state) {
-  if (!state.render_tick) return;
   auto& pending = state.pending_events;
-  while (!pending.empty() && static_cast<float>(pending.front().tick) <= *state.render_tick) {
+  while (!pending.empty() && is_due(state, pending.front().tick)) {
     state.ready_events.push_back(std::move(pending.front().event));
     pending.pop_front();
   }

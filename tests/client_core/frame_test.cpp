@@ -78,6 +78,28 @@ TEST_F(Snapshots, BufferKeepsTheNewestThirtyTwo) {
   EXPECT_FALSE(state.in_game);
 }
 
+// Decoded, a crowded snapshot takes several times the bytes it came in: the oldest go before the
+// buffer holds more than its byte limit, however few they are.
+TEST_F(Snapshots, BufferDropsTheOldestPastItsByteLimit) {
+  state.my_id = 7;
+  auto crowded = snapshot(0, 8, me);
+  crowded.monsters.resize(9 * 1024 * 1024 / sizeof(shared::MonsterView));
+  const auto each = client_ext::decoded_bytes(crowded);
+  for (std::uint32_t tick = 1; tick <= 12; ++tick) {
+    crowded.tick = tick;
+    client_ext::apply_snapshot(state, crowded, t0);
+  }
+  EXPECT_EQ(state.snapshots.size(), client_ext::snapshot_buffer_byte_limit / each);
+  EXPECT_EQ(state.snapshots.back().tick, 12u);
+
+  // One snapshot past the limit on its own is still the newest, and shown.
+  crowded.monsters.resize(client_ext::snapshot_buffer_byte_limit / sizeof(shared::MonsterView));
+  crowded.tick = 13;
+  client_ext::apply_snapshot(state, std::move(crowded), t0);
+  ASSERT_EQ(state.snapshots.size(), 1u);
+  EXPECT_EQ(state.snapshots.back().tick, 13u);
+}
+
 TEST(ReliableMessages, ChangeTheStateAsTheyArrive) {
   NetClientState state;
   client_ext::apply_message(state, server::Roster{{{1, "Ada"}, {2, "Bo"}}});

@@ -142,6 +142,40 @@ TEST_F(RenderClock, StartsThreeTicksBehindAndEasesTowardsTheTarget) {
   EXPECT_FLOAT_EQ(*state.render_tick, 100.0f + 60 - 3);
 }
 
+// Snapshots every other tick, 15 a second, and frames 60 a second: the clock moves half a tick a
+// frame and the window a quarter of the way between two snapshots, however high the ticks are
+// (a 32-bit float cannot add half a tick past 2^24).
+TEST_F(RenderClock, MovesByEachFrameAtAnyTick) {
+  for (const std::uint32_t first : {1000u, (1u << 24) + 1000, 4'000'000'000u}) {
+    SCOPED_TRACE(first);
+    state = {};
+    state.my_id = 1;
+    const auto frame = std::chrono::nanoseconds(1'000'000'000) / 60;
+    double previous_clock = 0;
+    float previous_t = 0;
+    for (int f = 0; f < 120; ++f) {
+      const auto at = t0 + f * frame;
+      if (f % 4 == 0) add(first + static_cast<std::uint32_t>(f / 2), at);
+      client_ext::advance_render_clock(state, 1.0f / 60, at);
+      const double clock = *state.render_tick;
+      const auto window = client_ext::interpolation_window(state);
+      ASSERT_TRUE(window);
+      if (f >= 1) {
+        EXPECT_NEAR(clock - previous_clock, 0.5, 1e-3) << "frame " << f;
+      }
+      if (f >= 6) {
+        ASSERT_NE(window->older, window->newer) << "frame " << f;
+        EXPECT_EQ(window->newer->tick - window->older->tick, 2u);
+      }
+      if (f >= 7) {
+        EXPECT_NEAR(std::fmod(window->t - previous_t + 1.0f, 1.0f), 0.25f, 1e-3f) << "frame " << f;
+      }
+      previous_clock = clock;
+      previous_t = window->t;
+    }
+  }
+}
+
 TEST_F(RenderClock, WindowPicksTheSnapshotsAroundTheClock) {
   EXPECT_FALSE(client_ext::interpolation_window(state));
   add(100, t0);

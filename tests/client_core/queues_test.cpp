@@ -37,6 +37,60 @@ TEST(EventRelease, WaitsForTheRenderClockToReachTheTick) {
   EXPECT_TRUE(state.pending_events.empty());
 }
 
+// The render clock runs a few ticks behind the newest snapshot; an event stamped far beyond that
+// snapshot is let go at once rather than kept waiting.
+TEST(EventRelease, EventsFarAheadOfTheNewestSnapshotAreDueAtOnce) {
+  const std::uint32_t newest = 1000;
+  const struct {
+    std::uint32_t tick;
+    bool released;
+  } cases[] = {
+      {997, true},
+      {998, false},
+      {newest + client_ext::event_lead_limit, false},
+      {newest + client_ext::event_lead_limit + 1, true},
+      {0xFFFFFFF0u, true},
+  };
+  for (const auto& c : cases) {
+    client_ext::NetClientState state;
+    state.last_snapshot_tick = newest;
+    state.render_tick = 997.0;
+    client_ext::apply_message(state, server::Events{c.tick, {event::Regrew{}}});
+    client_ext::release_events(state);
+    EXPECT_EQ(state.ready_events.size(), c.released ? 1u : 0u) << c.tick;
+  }
+  // Before any snapshot there is nothing to measure ahead from.
+  client_ext::NetClientState state;
+  client_ext::apply_message(state, server::Events{0xFFFFFFF0u, {event::Regrew{}}});
+  client_ext::release_events(state);
+  EXPECT_TRUE(state.ready_events.empty());
+}
+
+TEST(EventRelease, PastTheByteLimitTheOldestWaitingEventsGoFirst) {
+  constexpr std::size_t room =
+      client_ext::pending_events_byte_limit / sizeof(client_ext::PendingEvent);
+  constexpr std::size_t over = 100;
+  client_ext::NetClientState state;
+  state.last_snapshot_tick = 1000;
+  state.render_tick = 997.0;
+  const auto regrew = [](std::size_t i) {
+    return event::Regrew{shared::target::Monster{static_cast<std::uint32_t>(i)}, {}};
+  };
+  std::vector<shared::GameEvent> events;
+  for (std::size_t i = 0; i < room + over; ++i) events.push_back(regrew(i));
+  client_ext::apply_message(state, server::Events{1010, std::move(events)});
+  client_ext::release_events(state);
+  ASSERT_EQ(state.ready_events.size(), over);
+  EXPECT_EQ(state.pending_events.size(), room);
+  EXPECT_EQ(state.ready_events.back(), shared::GameEvent(regrew(over - 1)));
+
+  state.render_tick = 1010.0;
+  client_ext::release_events(state);
+  ASSERT_EQ(state.ready_events.size(), room + over);
+  EXPECT_EQ(state.ready_events[over], shared::GameEvent(regrew(over)));
+  EXPECT_TRUE(state.pending_events.empty());
+}
+
 TEST(TakeEvents, GivesOneDictionaryPerEventWithItsKeysInOrder) {
   client_ext::NetClient node;
   auto& state = node.state();

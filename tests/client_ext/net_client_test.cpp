@@ -401,6 +401,38 @@ TEST_F(NetClientHost, RefusesMalformedCallsWithAnErrorNamingTheMethod) {
   EXPECT_EQ(host->call(node, "get_game_version", {}), Variant(30));
 }
 
+// The port of a server address is 1 to 65535 written in decimal digits and nothing else; the
+// system resolver would also take service names, signs and spaces, and wrap large numbers.
+TEST_F(NetClientHost, ConnectsOnlyToPortsWrittenAsDecimalDigitsFromOneTo65535) {
+  const auto connect = [&](const std::string& address) {
+    return host->call(node, "connect_to_server",
+                      std::vector<Variant>{address, "Ada", std::string(64, 'a'), false});
+  };
+  const std::string refused[] = {
+      "127.0.0.1:99999",      "127.0.0.1:65536",
+      "127.0.0.1:4294967297", "127.0.0.1:0",
+      "127.0.0.1:000",        "127.0.0.1:ntp",
+      "127.0.0.1: 40000",     "127.0.0.1:+40000",
+      "127.0.0.1:-1",         "127.0.0.1:40000 ",
+      "127.0.0.1:0x9c40",     "127.0.0.1:4e4",
+      "127.0.0.1:",           "127.0.0.1:\xd9\xa4\xd9\xa0",  // Arabic-Indic digits
+  };
+  for (const auto& address : refused) {
+    host->clear_output();
+    EXPECT_EQ(connect(address), Variant(false)) << address;
+    EXPECT_EQ(host->output_texts(OutputLine::Kind::Warning),
+              std::vector<std::string>{"could not understand server address '" + address + "'"});
+    EXPECT_EQ(host->call(node, "is_connecting", {}), Variant(false)) << address;
+  }
+  for (const std::string address : {"127.0.0.1:1", "127.0.0.1:65535", "127.0.0.1:040000"}) {
+    host->clear_output();
+    EXPECT_EQ(connect(address), Variant(true)) << address;
+    EXPECT_EQ(host->call(node, "is_connecting", {}), Variant(true)) << address;
+    EXPECT_TRUE(host->output().empty()) << address;
+    ASSERT_TRUE(host->call(node, "leave_server", {}));
+  }
+}
+
 // The engine runs `_process` in the editor too; the node itself keeps still there. A login to a
 // port where nobody answers times out after enough frames, but only outside the editor.
 TEST_F(NetClientHost, EditorModeKeepsTheFrameLoopOff) {

@@ -2,6 +2,7 @@
 // produce and accept exactly these bytes.
 #include <gtest/gtest.h>
 
+#include <sodium.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -377,17 +378,24 @@ TEST(NetcodeVectors, ServerPacketsAreReadWithTheirFields) {
   }
 }
 
+// A client through the file's handshake: challenge, then keep-alive.
+std::optional<nc::Client> connected_client(const json& data, const nc::ConnectToken& token) {
+  auto client = nc::Client::from_token(token);
+  if (!client) return std::nullopt;
+  client->update(0);
+  deliver(*client, data, "connection_challenge");
+  client->update(nc::packet_send_interval);
+  deliver(*client, data, "keep_alive");
+  if (client->state() != nc::ClientState::Connected) return std::nullopt;
+  return std::move(*client);
+}
+
+// Each packet goes to a freshly connected client of its own: one that authenticates but has a
+// body of the wrong size still uses up its sequence number, so what one entry leaves in the
+// replay window could rightly refuse the next.
 TEST(NetcodeVectors, MalformedServerPacketsAreDroppedWithoutEffect) {
   FOR_EACH_VECTOR_FILE(file) {
     const auto token = token_of(file.data);
-    auto client = nc::Client::from_token(token);
-    ASSERT_TRUE(client.has_value());
-    client->update(0);
-    deliver(*client, file.data, "connection_challenge");
-    client->update(nc::packet_send_interval);
-    deliver(*client, file.data, "keep_alive");
-    ASSERT_EQ(client->state(), nc::ClientState::Connected);
-
     for (const auto& entry : list_of(file.data, "client_must_drop")) {
       SCOPED_TRACE(file.path + " " + entry["name"].get<std::string>() + ": " +
                    entry["why"].get<std::string>());
@@ -396,15 +404,90 @@ TEST(NetcodeVectors, MalformedServerPacketsAreDroppedWithoutEffect) {
       EXPECT_FALSE(
           read(datagram, token.server_to_client_key, token.protocol_id, fresh, nc::client_accepts)
               .has_value());
+
+      auto client = connected_client(file.data, token);
+      ASSERT_TRUE(client.has_value());
+      const auto index = client->client_index();
+      const auto slots = client->max_clients();
+      const auto quiet = std::max(0.0, token.timeout_seconds - 1.0);
+      client->update(quiet);
       datagram = bytes_of(entry["packet"]);
       EXPECT_FALSE(client->process_packet(datagram).has_value());
       EXPECT_EQ(client->state(), nc::ClientState::Connected);
+      EXPECT_EQ(client->client_index(), index);
+      EXPECT_EQ(client->max_clients(), slots);
+      // Nor does it count as heard from the server: the timeout still runs from the keep-alive.
+      if (token.timeout_seconds > 0) {
+        client->update(token.timeout_seconds + 1.0 - quiet);
+        EXPECT_EQ(client->disconnect_reason(), nc::DisconnectReason::ConnectionTimedOut);
+      }
     }
-    // Nothing dropped has moved the replay window: a real payload still gets through.
-    if (const auto* payload = server_packet(file.data, "payload")) {
-      const auto delivered = deliver(*client, file.data, "payload");
-      ASSERT_TRUE(delivered.has_value());
-      EXPECT_EQ(to_hex(*delivered), (*payload)["expected"]["payload"]);
+  }
+}
+
+// An authentic packet under the file's keys with any body, even one of a size no writer of ours
+// would make.
+Bytes seal(nc::PacketType type, std::uint64_t sequence, const Bytes& body,
+           const nc::ConnectToken& token) {
+  const auto prefix = nc::packet_prefix(type, sequence);
+  const auto sequence_bytes = nc::sequence_byte_count(sequence);
+  Bytes packet{prefix};
+  for (std::size_t i = 0; i < sequence_bytes; ++i)
+    packet.push_back(static_cast<std::uint8_t>(sequence >> (8 * i)));
+  const auto header = packet.size();
+  packet.resize(header + body.size() + nc::mac_bytes);
+  const auto nonce = nc::packet_nonce(sequence);
+  const auto additional = nc::packet_additional_data(token.protocol_id, prefix);
+  crypto_aead_chacha20poly1305_ietf_encrypt(
+      packet.data() + header, nullptr, body.data(), body.size(), additional.data(),
+      additional.size(), nullptr, nonce.data(), token.server_to_client_key.data());
+  return packet;
+}
+
+// The order of checks of the fact sheet: replay test, decryption, replay record, body size. A
+// packet dropped for its size has still moved the window that the payload after it meets.
+TEST(NetcodeVectors, ADroppedPacketUsesUpItsSequenceOnlyWhenItAuthenticates) {
+  struct Case {
+    const char* what;
+    nc::PacketType type;
+    std::size_t body_bytes;
+    std::uint64_t ahead;  // of the payload's sequence
+    bool forged;
+    bool payload_taken;
+  };
+  const Case cases[] = {
+      {"a keep-alive of 4 bytes one window ahead", nc::PacketType::KeepAlive, 4, 256, false, false},
+      {"a keep-alive of 4 bytes just inside the window", nc::PacketType::KeepAlive, 4, 255, false,
+       true},
+      {"a keep-alive of 9 bytes with the same sequence", nc::PacketType::KeepAlive, 9, 0, false,
+       false},
+      {"an empty payload one window ahead", nc::PacketType::Payload, 0, 256, false, false},
+      {"a disconnect of 1 byte far ahead", nc::PacketType::Disconnect, 1, 100000, false, false},
+      {"a forged keep-alive of 4 bytes one window ahead", nc::PacketType::KeepAlive, 4, 256, true,
+       true},
+      {"a forged empty payload with the same sequence", nc::PacketType::Payload, 0, 0, true, true},
+  };
+  FOR_EACH_VECTOR_FILE(file) {
+    const auto token = token_of(file.data);
+    const auto* keep_alive = server_packet(file.data, "keep_alive");
+    if (!keep_alive) continue;
+    const auto payload_sequence = u64((*keep_alive)["expected"]["sequence"]) + 1;
+    const Bytes payload_body = {1, 2, 3};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(file.path + ": " + c.what);
+      auto client = connected_client(file.data, token);
+      ASSERT_TRUE(client.has_value());
+      auto dropped = seal(c.type, payload_sequence + c.ahead, Bytes(c.body_bytes, 7), token);
+      if (c.forged) dropped.back() ^= 1;
+      EXPECT_FALSE(client->process_packet(dropped).has_value());
+      EXPECT_EQ(client->state(), nc::ClientState::Connected);
+
+      auto payload = seal(nc::PacketType::Payload, payload_sequence, payload_body, token);
+      const auto taken = client->process_packet(payload);
+      EXPECT_EQ(taken.has_value(), c.payload_taken);
+      if (taken) {
+        EXPECT_EQ(Bytes(taken->begin(), taken->end()), payload_body);
+      }
     }
   }
 }

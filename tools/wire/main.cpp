@@ -6,6 +6,7 @@
 // Spaces inside HEX are allowed, so a dump can be pasted as it is.
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -46,8 +47,11 @@ struct FieldCollector {
   }
 };
 
-// Floats print in their shortest form as 32-bit values, not widened to a double's digits.
+// Floats print in their shortest form as 32-bit values, not widened to a double's digits. JSON
+// has no number for NaN or infinity, and null would hide what the peer sent: those are strings.
 Json float_json(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   return std::strtod(std::string(text, end).c_str(), nullptr);

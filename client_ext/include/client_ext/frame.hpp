@@ -29,7 +29,7 @@ void use_ability(NetClientState& state, std::int32_t slot);
 void run_input_steps(NetClientState& state, float delta);
 // Replays the inputs the server has not applied yet on top of its state of the player.
 void reconcile(NetClientState& state, const shared::PlayerState& server_state, std::uint32_t ack);
-void advance_render_clock(NetClientState& state, float delta, Clock::time_point now);
+void advance_render_clock(NetClientState& state, double delta, Clock::time_point now);
 void release_events(NetClientState& state);
 
 // Queues a request on the reliable channel when in game; dropped otherwise.

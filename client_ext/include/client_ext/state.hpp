@@ -29,9 +29,19 @@ inline constexpr float step_accumulator_cap = 8.0f / 30.0f;
 inline constexpr std::size_t input_history_cap = 120;
 inline constexpr std::size_t inputs_per_message = 4;
 inline constexpr std::size_t snapshot_buffer_cap = 32;
+// Memory the buffered snapshots may take once decoded, which is several times what they take on
+// the wire; past it the oldest are dropped, the newest always kept.
+inline constexpr std::size_t snapshot_buffer_byte_limit = 64 * 1024 * 1024;
 inline constexpr float interpolation_delay = 3.0f;  // ticks
 inline constexpr float clock_correction = 0.05f;
 inline constexpr float clock_jump = 5.0f;  // ticks
+// The render clock runs behind the newest snapshot and gets ahead of it only while snapshots
+// fail to arrive; an event stamped more than this many ticks (three seconds) after the newest
+// snapshot is not waiting for it and is due at once.
+inline constexpr std::uint32_t event_lead_limit = 90;
+// Memory the events waiting for the render clock may take, a channel's limit; past it the oldest
+// are released early.
+inline constexpr std::size_t pending_events_byte_limit = transport::channel::channel_memory_limit;
 // Distances in world units within which the scripts offer talking to an NPC and opening a chest.
 inline constexpr float talk_range = 64.0f;
 inline constexpr float chest_range = 48.0f;
@@ -89,7 +99,8 @@ struct NetClientState {
   std::deque<shared::Snapshot> snapshots;  // oldest first
   std::optional<std::uint32_t> last_snapshot_tick;
   std::optional<Clock::time_point> last_snapshot_time;
-  std::optional<float> render_tick;  // in ticks
+  // In ticks; 64-bit, as a 32-bit float stops adding up frames once ticks pass 2^24.
+  std::optional<double> render_tick;
 
   shared::Input held_input;  // its seq and ability stay 0
   bool attack_latch = false;
@@ -119,6 +130,8 @@ struct Window {
 std::optional<Window> interpolation_window(const NetClientState& state);
 // How far the local player has come through the current input step, 0 to 1.
 float step_fraction(const NetClientState& state);
+// The memory a snapshot takes once decoded: the record and the elements of its lists.
+std::size_t decoded_bytes(const shared::Snapshot& snapshot);
 // A player's name from the roster, or nothing.
 const std::string* name_of(const NetClientState& state, std::uint64_t id);
 
