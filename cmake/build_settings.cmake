@@ -6,6 +6,8 @@ string(LENGTH "${CLIENT_EXT_LOGIN_KEY_PREFIX}" _prefix_len)
 if(NOT _prefix_len EQUAL 13 OR NOT CLIENT_EXT_LOGIN_KEY_PREFIX MATCHES "^[ -~]+$")
   message(FATAL_ERROR "CLIENT_EXT_LOGIN_KEY_PREFIX must be 13 printable ASCII characters")
 endif()
+# From development_defaults.cmake, which the top CMakeLists includes for the default values.
+warn_of_development_defaults()
 string(REGEX REPLACE "([0-9a-fA-F][0-9a-fA-F])" "0x\\1, " CLIENT_EXT_TOKEN_KEY_BYTES "${CLIENT_EXT_TOKEN_KEY}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.hpp @ONLY)

@@ -1,11 +1,7 @@
 // The dev server on real loopback UDP: in-process with the client's own transport, and as the
 // built program.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,11 +12,10 @@
 
 #include "server.hpp"
 #include "shared/zones.hpp"
+#include "testkit/program.hpp"
 #include "transport/channel.hpp"
 #include "transport/netcode_transport.hpp"
 #include "transport/udp_socket.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -146,65 +141,14 @@ TEST(DevServerLoopback, AClientLogsInWalksAndIsDisconnectedWhenTheServerStops) {
   EXPECT_EQ(lines.back(), "left: Alice (player " + std::to_string(id) + ") on slot 0");
 }
 
-struct Program {
-  pid_t pid = -1;
-  int out = -1;
-
-  explicit Program(std::vector<std::string> args) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    args.insert(args.begin(), DEV_SERVER_PROGRAM);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, DEV_SERVER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) {
-      pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    out = pipe_ends[0];
-  }
-  ~Program() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (out >= 0) close(out);
-  }
-
-  // The next line of standard output, waiting at most five seconds.
-  std::string read_line() {
-    std::string line;
-    char c = 0;
-    while (line.empty() || line.back() != '\n') {
-      pollfd p{out, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0 || read(out, &c, 1) != 1) return line;
-      line.push_back(c);
-    }
-    line.pop_back();
-    return line;
-  }
-
-  int wait_for_exit() {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
-
 TEST(DevServerProgram, SaysWhereItListensAndStopsCleanlyOnASignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
-    Program program({"--port", "0"});
-    ASSERT_GT(program.pid, 0);
-    const auto line = program.read_line();
+    testkit::Program program(DEV_SERVER_PROGRAM, {"--port", "0"});
+    ASSERT_TRUE(program.started());
+    const auto line = program.read_line(5);
     ASSERT_TRUE(line.starts_with("listening on 127.0.0.1:")) << line;
     EXPECT_NE(line, "listening on 127.0.0.1:0");
-    kill(program.pid, signal);
+    program.send_signal(signal);
     EXPECT_EQ(program.wait_for_exit(), 0);
   }
 }
@@ -212,8 +156,8 @@ TEST(DevServerProgram, SaysWhereItListensAndStopsCleanlyOnASignal) {
 TEST(DevServerProgram, RefusesArgumentsItDoesNotKnow) {
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--port"}, {"--port", "x"}, {"--port", "70000"}, {"--host", "1"}}) {
-    Program program(args);
-    ASSERT_GT(program.pid, 0);
+    testkit::Program program(DEV_SERVER_PROGRAM, args);
+    ASSERT_TRUE(program.started());
     EXPECT_EQ(program.wait_for_exit(), 2) << args.front();
   }
 }

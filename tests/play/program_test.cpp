@@ -1,98 +1,15 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "testkit/program.hpp"
 
 namespace {
 
-// A child program with its standard output (and error) on a pipe, killed if still running at
-// the end. Standard input is /dev/null, so play never sees a terminal.
-class Program {
- public:
-  Program(const char* path, std::vector<std::string> args) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    args.insert(args.begin(), path);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    out_ = ends[0];
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool started() const { return pid_ > 0; }
-
-  // The next line, waiting at most `seconds`.
-  std::string read_line(int seconds) {
-    std::string line;
-    char c = 0;
-    while (line.empty() || line.back() != '\n') {
-      if (!readable(seconds * 1000) || read(out_, &c, 1) != 1) return line;
-      line.push_back(c);
-    }
-    line.pop_back();
-    return line;
-  }
-
-  // Everything up to the end of the output, waiting at most `seconds` in all.
-  std::string read_all(int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string text;
-    char buffer[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (!readable(100)) continue;
-      const auto got = read(out_, buffer, sizeof buffer);
-      if (got <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-  }
-
-  // The exit status; -1 when it ended by a signal.
-  int wait_for_exit() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  bool readable(int milliseconds) {
-    pollfd p{out_, POLLIN, 0};
-    return poll(&p, 1, milliseconds) > 0;
-  }
-
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
+using testkit::Program;
 
 struct Run {
   int status = -1;

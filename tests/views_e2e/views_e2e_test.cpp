@@ -10,11 +10,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/host.hpp"
 #include "shared/login.hpp"
+#include "testkit/paced_frames.hpp"
 
 extern char** environ;
 
@@ -143,17 +143,8 @@ class ViewsSession : public ::testing::Test {
 
   // Frames at the pace the engine would run them, until `done` or ten seconds.
   bool run_until(const std::function<bool()>& done) {
-    using Clock = std::chrono::steady_clock;
-    const auto give_up = Clock::now() + std::chrono::seconds(10);
-    auto last = Clock::now();
-    while (!done()) {
-      if (Clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      const auto now = Clock::now();
-      host->frame(std::chrono::duration<double>(now - last).count());
-      last = now;
-    }
-    return true;
+    return testkit::run_paced_frames([&](double seconds) { host->frame(seconds); }, done,
+                                     std::chrono::seconds(10));
   }
 
   DevServerProgram server;
