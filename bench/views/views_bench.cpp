@@ -158,6 +158,25 @@ void BM_EngineDictionaryFloor(benchmark::State& bench) {
 }
 BENCHMARK(BM_EngineDictionaryFloor)->Unit(benchmark::kMicrosecond);
 
+// Filling and then reading one dictionary of n keys: linear in n, as long as inserting and
+// looking up stay constant-time however big the dictionary grows.
+void BM_EngineDictionaryGrowth(benchmark::State& bench) {
+  const auto n = bench.range(0);
+  for (auto _ : bench) {
+    engine::Dictionary all;
+    for (std::int64_t id = 0; id < n; ++id) all.set(id, id);
+    std::int64_t found = 0;
+    for (std::int64_t id = 0; id < n; ++id) found += all.find(engine::Variant(id)) != nullptr;
+    benchmark::DoNotOptimize(found);
+  }
+  bench.SetComplexityN(n);
+}
+BENCHMARK(BM_EngineDictionaryGrowth)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
