@@ -104,14 +104,24 @@ std::string_view type_name(VariantType type) {
       return "Dictionary";
     case VariantType::Array:
       return "Array";
+    case VariantType::PackedByteArray:
+      return "PackedByteArray";
     case VariantType::PackedInt32Array:
       return "PackedInt32Array";
     case VariantType::PackedInt64Array:
       return "PackedInt64Array";
+    case VariantType::PackedFloat32Array:
+      return "PackedFloat32Array";
+    case VariantType::PackedFloat64Array:
+      return "PackedFloat64Array";
     case VariantType::PackedStringArray:
       return "PackedStringArray";
     case VariantType::PackedVector2Array:
       return "PackedVector2Array";
+    case VariantType::PackedVector3Array:
+      return "PackedVector3Array";
+    case VariantType::PackedColorArray:
+      return "PackedColorArray";
   }
   return "?";
 }

@@ -35,23 +35,8 @@ bool connected();
 // The library token the engine gave the entry function.
 api::LibraryPtr library();
 
-// The engine's numbering of value types; a Variant from the engine may hold others.
-enum class VariantType : std::int32_t {
-  Nil = 0,
-  Bool = 1,
-  Int = 2,
-  Float = 3,
-  String = 4,
-  Vector2 = 5,
-  StringName = 21,
-  Object = 24,
-  Dictionary = 27,
-  Array = 28,
-  PackedInt32Array = 30,
-  PackedInt64Array = 31,
-  PackedStringArray = 34,
-  PackedVector2Array = 35,
-};
+// The engine's numbering of value types; a Variant from the engine may hold any of them.
+using VariantType = api::Type;
 
 // The engine's name of a type: "bool", "int", "String", "PackedStringArray", ...
 std::string_view type_name(VariantType type);
