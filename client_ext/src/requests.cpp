@@ -79,8 +79,11 @@ std::optional<std::size_t> best_potion(const shared::Inventory& bag, std::int16_
 
 void send_request(NetClientState& state, const shared::ClientMessage& message) {
   if (!state.connection || !state.in_game) return;
-  state.connection->channel.send_message(transport::channel::reliable_ordered_channel,
-                                         shared::wire::encode(message));
+  auto& channel = state.connection->channel;
+  const auto bytes = shared::wire::encode(message);
+  // The reliable channel would end the connection over a request it has no room for.
+  if (!channel.fits(transport::channel::reliable_ordered_channel, bytes.size())) return;
+  channel.send_message(transport::channel::reliable_ordered_channel, bytes);
 }
 
 void NetClient::learn_skill(const String& key) {

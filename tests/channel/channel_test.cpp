@@ -186,12 +186,19 @@ TEST(ChannelSend, AcknowledgedMessagesAreForgotten) {
 
 TEST(ChannelSend, SendingBeyondTheMemoryLimit) {
   Endpoint endpoint = connected();
+  EXPECT_TRUE(endpoint.fits(unreliable, channel::channel_memory_limit));
+  EXPECT_FALSE(endpoint.fits(unreliable, channel::channel_memory_limit + 1));
   endpoint.send_message(unreliable, pattern(channel::channel_memory_limit));
+  EXPECT_FALSE(endpoint.fits(unreliable, 1));
   endpoint.send_message(unreliable, pattern(1));
   EXPECT_EQ(endpoint.bytes_held(unreliable), channel::channel_memory_limit);
   EXPECT_EQ(endpoint.state(), channel::State::Connected);
 
-  endpoint.send_message(ordered, pattern(channel::channel_memory_limit));
+  endpoint.send_message(ordered, pattern(channel::channel_memory_limit - 10));
+  EXPECT_TRUE(endpoint.fits(ordered, 10));
+  EXPECT_FALSE(endpoint.fits(ordered, 11));
+  EXPECT_TRUE(endpoint.fits(unordered, channel::channel_memory_limit));
+  endpoint.send_message(ordered, pattern(10));
   EXPECT_EQ(endpoint.state(), channel::State::Connected);
   endpoint.send_message(ordered, pattern(1));
   EXPECT_EQ(endpoint.state(), channel::State::Disconnected);

@@ -72,6 +72,26 @@ TEST(Requests, LeaveInTheOrderTheyWereMade) {
                                                        client::Recall{false}}));
 }
 
+// Four such lines fill most of the reliable channel's 5 MiB; the fifth would pass the limit.
+TEST(Requests, ThatWouldOverfillTheReliableChannelAreDroppedAndTheConnectionStays) {
+  InGameClient client;
+  const std::string huge_name(1 << 20, 'n');
+  for (int i = 0; i < 5; ++i) client.node.say("whisper", huge_name, "hi");
+  client.node.buy(0);
+  EXPECT_FALSE(client.node.has_lost_connection());
+
+  std::vector<ClientMessage> arrived;
+  for (int step = 0; step < 200 && arrived.size() < 5; ++step) {
+    for (auto& message : client.sent()) arrived.push_back(std::move(message));
+  }
+  const ClientMessage line = client::Chat{shared::ChatChannel::Whisper, huge_name, "hi"};
+  EXPECT_EQ(arrived, (std::vector<ClientMessage>{line, line, line, line,
+                                                 client::Buy{shared::ItemKind::Coins}}));
+  client.node.set_pvp(true);
+  EXPECT_EQ(client.sent(), std::vector<ClientMessage>{client::SetPvp{true}});
+  EXPECT_FALSE(client.node.has_lost_connection());
+}
+
 TEST(Requests, AreDroppedBeforeTheGameStarts) {
   client_ext::NetClient node;
   node.state().connection = client_test::offline_connection();

@@ -154,6 +154,28 @@ TEST_F(DevGameTest, EachInputIsAppliedOnceInOrderAndTheSnapshotAcknowledgesIt) {
   EXPECT_EQ(game.player(0)->state, expected);
 }
 
+TEST_F(DevGameTest, InputsPassedOverAreRecordedAsMissedAndNeverApplied) {
+  using dev_server::MissedInputs;
+  game.join(0, user_data("Alice"));
+  game.join(1, user_data("Bob"));
+  const auto start = game.player(0)->state;
+  game.receive(0, inputs_of({walk(2, 1), walk(3, 1)}));
+  game.receive(1, inputs_of({walk(1, 1)}));
+  game.tick();
+  game.receive(0, inputs_of({walk(6, 0, 1)}));
+  game.receive(0, inputs_of({walk(4, -1), walk(5, -1)}));
+  game.tick();
+  EXPECT_EQ(game.missed_inputs(), (std::vector<MissedInputs>{{0, 1, 1}}));
+
+  game.receive(0, inputs_of({walk(8, 0, 1)}));
+  game.tick();
+  game.receive(0, inputs_of({walk(7, -1), walk(8, 0, 1)}));
+  game.tick();
+  EXPECT_EQ(game.missed_inputs(), (std::vector<MissedInputs>{{0, 1, 1}, {0, 7, 7}}));
+  EXPECT_EQ(game.player(0)->state, stepped(start, {walk(2, 1), walk(3, 1), walk(4, -1), walk(5, -1),
+                                                   walk(6, 0, 1), walk(8, 0, 1)}));
+}
+
 TEST_F(DevGameTest, AFloodOfInputsIsBoundedAndSpreadOverTicks) {
   game.join(0, user_data("Alice"));
   const auto start = game.player(0)->state;
@@ -173,6 +195,8 @@ TEST_F(DevGameTest, AFloodOfInputsIsBoundedAndSpreadOverTicks) {
   kept.push_back(walk(1001, 0, 1));
   game.tick();
   EXPECT_EQ(only_snapshot(game.take_outgoing(), 0).ack, 1001u);
+  EXPECT_EQ(game.missed_inputs(),
+            (std::vector<dev_server::MissedInputs>{{0, dev_server::max_pending_inputs + 1, 1000}}));
   EXPECT_EQ(game.player(0)->state, stepped(start, kept));
 }
 

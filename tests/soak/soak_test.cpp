@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
@@ -21,20 +23,39 @@ int soak_seconds() {
   return seconds > 0 ? seconds : 120;
 }
 
-// A scripted player behind a bad network: 100 ms round trip, 20 ms jitter and 5 % loss each
-// way, everything on one simulated clock.
-class Soak : public ::testing::Test {
+// One direction's spoiling; both directions get the same.
+struct Network {
+  const char* name;
+  std::chrono::milliseconds delay;
+  std::chrono::milliseconds jitter;
+  double loss;
+  double duplication;
+};
+
+std::ostream& operator<<(std::ostream& out, const Network& network) { return out << network.name; }
+
+// What the node predicted after one input.
+struct Prediction {
+  std::uint64_t zone_version = 0;
+  std::uint32_t base_ack = 0;  // of the snapshot the prediction was replayed from
+  shared::PlayerState state{};
+};
+
+// A scripted player behind a bad network, everything on one simulated clock.
+class Soak : public ::testing::TestWithParam<Network> {
  protected:
   void SetUp() override {
     auto started = dev_server::DevServer::start(0, [](const std::string&) {});
     ASSERT_TRUE(started) << started.error();
     server = std::make_unique<dev_server::DevServer>(std::move(*started));
 
+    const auto& network = GetParam();
     netsim::Settings settings;
     settings.forward = transport::SocketAddress::ipv4(127, 0, 0, 1, server->port());
-    settings.conditions.delay = 50ms;
-    settings.conditions.jitter = 20ms;
-    settings.conditions.loss = 5;
+    settings.conditions.delay = network.delay;
+    settings.conditions.jitter = network.jitter;
+    settings.conditions.loss = network.loss;
+    settings.conditions.duplication = network.duplication;
     settings.seed = 2026;
     auto proxy_opened = netsim::Proxy::open(settings, [this] { return elapsed; });
     ASSERT_TRUE(proxy_opened) << proxy_opened.error();
@@ -66,11 +87,23 @@ class Soak : public ::testing::Test {
     }
     proxy->service(0ns);
     const auto& s = node.state();
-    if (s.input_seq != 0) predicted_after[s.input_seq] = {s.zone_version, s.predicted_state};
+    if (s.input_seq != 0 && !s.snapshots.empty()) {
+      predicted_after[s.input_seq] = {s.zone_version, s.snapshots.back().ack, s.predicted_state};
+    }
   }
 
-  // The server's state of this player in the newest snapshot, when the node predicted the
-  // input it reflects.
+  // True when the server passed over an input after `base_ack`, up to `ack`: a prediction
+  // replayed from `base_ack` then stepped with an input the server never applied.
+  bool missed_between(std::uint32_t base_ack, std::uint32_t ack) const {
+    const auto& missed = server->game().missed_inputs();
+    return std::any_of(missed.begin(), missed.end(), [&](const dev_server::MissedInputs& m) {
+      return m.slot == my_slot && m.first <= ack && m.last > base_ack;
+    });
+  }
+
+  // The server's state of this player in the newest snapshot against what the node predicted
+  // after the input it acknowledges: equal unless an input in between never reached the
+  // server. After such a loss, agreement must come back within `recovery_ticks`.
   void check_agreement() {
     const auto& s = node.state();
     if (s.snapshots.empty() || !s.my_id || !s.in_game) return;
@@ -80,12 +113,30 @@ class Soak : public ::testing::Test {
     const auto predicted = predicted_after.find(newest.ack);
     if (predicted == predicted_after.end()) return;
     // A zone change moves the player by the server's hand; predictions start over after it.
-    if (predicted->second.first != s.zone_version) return;
-    for (const auto& [id, state] : newest.players) {
-      if (id != *s.my_id) continue;
-      EXPECT_EQ(state, predicted->second.second) << "input " << newest.ack;
-      ++agreements;
+    if (predicted->second.zone_version != s.zone_version) return;
+    const auto own = std::find_if(newest.players.begin(), newest.players.end(),
+                                  [&](const auto& entry) { return entry.first == *s.my_id; });
+    if (own == newest.players.end()) return;
+    if (missed_between(predicted->second.base_ack, newest.ack)) {
+      ++excluded;
+      if (!disagreeing_since) disagreeing_since = newest.tick;
+      EXPECT_LE(newest.tick - *disagreeing_since, recovery_ticks())
+          << "no agreement since tick " << *disagreeing_since;
+      return;
     }
+    EXPECT_EQ(own->second, predicted->second.state)
+        << "input " << newest.ack << " replayed from " << predicted->second.base_ack;
+    ++compared;
+    disagreeing_since.reset();
+  }
+
+  // Server ticks from the first state that missed an input until one that agrees again: the
+  // news of the loss travels to the node and its next prediction back, each leg at worst delay
+  // plus jitter, with a second's room for lost snapshots and inputs.
+  std::uint32_t recovery_ticks() const {
+    const auto& network = GetParam();
+    const auto worst_leg = network.delay + network.jitter;
+    return static_cast<std::uint32_t>((2 * worst_leg + 1s) / 33'333'333ns);
   }
 
   // Walks a small square in the town, swinging now and then, and says one numbered line a
@@ -104,16 +155,21 @@ class Soak : public ::testing::Test {
   std::unique_ptr<netsim::Proxy> proxy;
   std::chrono::nanoseconds elapsed{0};
   std::chrono::nanoseconds next_server_tick{0};
-  // By input: the zone version when it was predicted, and the state it led to.
-  std::map<std::uint32_t, std::pair<std::uint64_t, shared::PlayerState>> predicted_after;
+  std::size_t my_slot = 0;
+  std::map<std::uint32_t, Prediction> predicted_after;  // by input
   std::uint32_t last_checked_tick = 0;
-  int agreements = 0;
+  std::optional<std::uint32_t> disagreeing_since;  // tick of the first state that missed an input
+  int compared = 0;
+  int excluded = 0;
   int said = 0;
 };
 
-TEST_F(Soak, StaysConnectedDeliversEveryRequestOnceAndKeepsThePredictionRight) {
+TEST_P(Soak, StaysConnectedDeliversEveryRequestOnceAndKeepsThePredictionRight) {
   for (int i = 0; i < 30 * 10 && !node.is_in_game(); ++i) frame();
   ASSERT_TRUE(node.is_in_game());
+  ASSERT_EQ(server->game().players_online(), 1u);
+  ASSERT_TRUE(server->game().player(my_slot));
+  ASSERT_EQ(server->game().player(my_slot)->id, node.state().my_id);
 
   const int frames = soak_seconds() * 30;
   for (int i = 0; i < frames; ++i) {
@@ -134,8 +190,17 @@ TEST_F(Soak, StaysConnectedDeliversEveryRequestOnceAndKeepsThePredictionRight) {
   }
   ASSERT_EQ(heard.size(), static_cast<std::size_t>(said));
   for (int i = 0; i < said; ++i) EXPECT_EQ(heard[i], "soak " + std::to_string(i));
-  EXPECT_GT(agreements, frames / 2);
+  RecordProperty("compared", compared);
+  RecordProperty("excluded", excluded);
+  RecordProperty("missed_runs", static_cast<int>(server->game().missed_inputs().size()));
+  // On the worst path lost and bunched snapshots leave fewer than half the ticks to check.
+  EXPECT_GT(compared, frames / 3);
   EXPECT_GT(proxy->stats(netsim::Direction::ToServer).dropped, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Networks, Soak,
+                         ::testing::Values(Network{"Delay50Loss5", 50ms, 20ms, 5, 0},
+                                           Network{"Delay300Loss25Dup25", 300ms, 100ms, 25, 25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

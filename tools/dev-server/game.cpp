@@ -24,6 +24,14 @@ std::optional<shared::Vec2> start_point_of(const std::vector<shared::Map>& zones
   return town.arrival_point(start_door);
 }
 
+template <class T>
+void push_bounded(std::vector<T>& record, T entry) {
+  if (record.size() >= max_recorded_requests) {
+    record.erase(record.begin(), record.begin() + max_recorded_requests / 2);
+  }
+  record.push_back(std::move(entry));
+}
+
 }  // namespace
 
 DevGame::DevGame(std::vector<shared::Map> zones, std::uint32_t seed)
@@ -132,10 +140,7 @@ void DevGame::receive(std::size_t slot, const shared::ClientMessage& message) {
 
 void DevGame::record(std::size_t slot, const shared::ClientMessage& message) {
   if (std::holds_alternative<shared::client::Inputs>(message)) return;
-  if (requests_.size() >= max_recorded_requests) {
-    requests_.erase(requests_.begin(), requests_.begin() + max_recorded_requests / 2);
-  }
-  requests_.push_back({slot, message});
+  push_bounded(requests_, Request{slot, message});
 }
 
 // Each input travels in up to four messages; the sequence number keeps it to one use.
@@ -166,6 +171,10 @@ void DevGame::apply_inputs(Player& player) {
   for (std::size_t applied = 0; applied < max_inputs_per_tick && !player.pending_inputs.empty();
        ++applied) {
     const auto first = player.pending_inputs.begin();
+    if (first->first > player.last_applied + 1) {
+      push_bounded(missed_inputs_,
+                   MissedInputs{player.slot, player.last_applied + 1, first->first - 1});
+    }
     apply_input(player, first->second);
     player.last_applied = first->first;
     player.pending_inputs.erase(first);

@@ -33,7 +33,7 @@ inline constexpr std::uint32_t rejected_linger_ticks = 2 * ticks_per_second;
 // Health comes back once a second, after this long without being hurt.
 inline constexpr std::uint32_t regen_delay_ticks = 5 * ticks_per_second;
 inline constexpr std::uint32_t default_seed = 12;
-// The record of requests keeps this many; past it, the older half goes.
+// The records of requests and of missed inputs keep this many each; past it, the older half goes.
 inline constexpr std::size_t max_recorded_requests = 1 << 16;
 // Walking this close to loot picks it up.
 inline constexpr float pickup_range = 20.0f;
@@ -41,6 +41,16 @@ inline constexpr float chest_range = 48.0f;
 // A potion's wait before the next, and a recall's channel, in steps.
 inline constexpr std::uint16_t potion_wait_steps = 90;
 inline constexpr std::uint16_t recall_steps = 90;
+// Inputs of one client that the game passed over: it applied a later one first, so these will
+// never be applied. Sequence numbers, both ends included.
+struct MissedInputs {
+  std::size_t slot = 0;
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+
+  friend bool operator==(const MissedInputs&, const MissedInputs&) = default;
+};
+
 // A message for the client in one slot.
 struct Outgoing {
   std::size_t slot = 0;
@@ -81,6 +91,9 @@ class DevGame {
   Player* player(std::size_t slot);
   // Every request (anything but inputs) received from a logged-in player, in arrival order.
   const std::vector<Request>& requests() const { return requests_; }
+  // Every run of inputs passed over, in the order it happened: what a client predicted with
+  // them cannot match what the game did without them.
+  const std::vector<MissedInputs>& missed_inputs() const { return missed_inputs_; }
   const Groups& groups() const { return groups_; }
   std::uint32_t current_tick() const { return tick_; }
   std::size_t players_online() const { return players_.size(); }
@@ -171,6 +184,7 @@ class DevGame {
   std::uint32_t tick_ = 0;
   std::vector<Outgoing> outgoing_;
   std::vector<Request> requests_;
+  std::vector<MissedInputs> missed_inputs_;
   std::vector<std::size_t> disconnects_;
   std::vector<std::string> log_;
 };

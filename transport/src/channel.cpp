@@ -70,6 +70,13 @@ void Endpoint::send_message(std::uint8_t channel, std::span<const std::uint8_t> 
   }
 }
 
+bool Endpoint::fits(std::uint8_t channel, std::size_t length) const {
+  if (channel >= send_.size()) {
+    throw std::invalid_argument("Called 'fits' with invalid channel " + std::to_string(channel));
+  }
+  return std::visit([length](const auto& side) { return side.fits(length); }, send_[channel]);
+}
+
 std::optional<std::vector<std::uint8_t>> Endpoint::receive_message(std::uint8_t channel) {
   if (channel >= receive_.size()) {
     throw std::invalid_argument("Called 'receive_message' with invalid channel " +

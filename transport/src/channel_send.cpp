@@ -46,7 +46,7 @@ UnreliableSendChannel::UnreliableSendChannel(std::uint8_t id, const ChannelConfi
     : id_(id), memory_limit_(config.memory_limit) {}
 
 void UnreliableSendChannel::send(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > memory_limit_ - bytes_held_) return;
+  if (!fits(bytes.size())) return;
   queue_.emplace_back(bytes.begin(), bytes.end());
   bytes_held_ += bytes.size();
 }
@@ -88,9 +88,7 @@ ReliableSendChannel::ReliableSendChannel(std::uint8_t id, const ChannelConfig& c
       resend_time_(config.resend_time.value_or(reliable_resend_time)) {}
 
 std::expected<void, ChannelError> ReliableSendChannel::send(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > memory_limit_ - bytes_held_) {
-    return std::unexpected(ChannelError::MemoryExhausted);
-  }
+  if (!fits(bytes.size())) return std::unexpected(ChannelError::MemoryExhausted);
   Message message{.bytes = std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
   if (bytes.size() > slice_size) message.slices.resize(slice_count(bytes.size()));
   messages_.emplace(next_message_id_++, std::move(message));

@@ -51,6 +51,10 @@ class Endpoint : private PacketSink {
   // Dropped without a word while disconnected. An id outside the channel set throws
   // std::invalid_argument.
   void send_message(std::uint8_t channel, std::span<const std::uint8_t> bytes);
+  // Whether the channel's send side has room for a message of `length` bytes now: a reliable
+  // channel fails, and so ends the connection, on one that has not. An id outside the channel
+  // set throws std::invalid_argument.
+  bool fits(std::uint8_t channel, std::size_t length) const;
   // The next message the channel delivers; never one while disconnected.
   std::optional<std::vector<std::uint8_t>> receive_message(std::uint8_t channel);
   void process_packet(std::span<const std::uint8_t> packet);

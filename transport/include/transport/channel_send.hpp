@@ -37,6 +37,7 @@ class UnreliableSendChannel {
 
   // A message that does not fit in the memory limit is dropped.
   void send(std::span<const std::uint8_t> bytes);
+  bool fits(std::size_t length) const { return length <= memory_limit_ - bytes_held_; }
   // Takes every queued message; what the budget cannot hold is lost.
   void fill(SendStep& step);
 
@@ -56,7 +57,9 @@ class ReliableSendChannel {
  public:
   ReliableSendChannel(std::uint8_t id, const ChannelConfig& config);
 
+  // A message that does not fit in the memory limit fails the channel.
   std::expected<void, ChannelError> send(std::span<const std::uint8_t> bytes);
+  bool fits(std::size_t length) const { return length <= memory_limit_ - bytes_held_; }
   // Sends what was never sent or is due for a resend, as far as the budget goes.
   void fill(SendStep& step);
   void acknowledge(std::uint64_t message_id);
