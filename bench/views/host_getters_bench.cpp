@@ -2,8 +2,8 @@
 // the built extension loaded through engine-host and logged in to an in-process dev server whose
 // arrival zone is busy (50 scripted players, 120 monsters). Each getter goes through the pointer
 // call, as a typed script's does; the deep copy of its answer is the host's counterpart of the
-// engine's duplicate(true). The frame benchmark times one `_process` of the node after one server
-// tick, so every frame takes in a full snapshot; its median and max are counters.
+// engine's duplicate(true). The frame benchmarks time one `_process` of the node after one server
+// tick, so every frame takes in a full snapshot; their median and max are counters.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/host.hpp"
@@ -96,12 +97,14 @@ void BM_DeepCopy(benchmark::State& bench, const char* method) {
   }
 }
 
-void BM_Frame(benchmark::State& bench) {
+// Paced, the frames come 1/30 s apart as in the engine, with whatever the caches lost meanwhile.
+void BM_Frame(benchmark::State& bench, bool paced) {
   Session* s = busy_session();
   if (!s) return bench.SkipWithError("no busy session");
   std::vector<double> micros;
   for (auto _ : bench) {
     bench.PauseTiming();
+    if (paced) std::this_thread::sleep_for(std::chrono::duration<double>(frame_seconds));
     s->server->tick();
     bench.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
@@ -122,7 +125,8 @@ BENCHMARK_CAPTURE(BM_Getter, get_other_players, "get_other_players")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DeepCopy, get_other_players, "get_other_players")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK_CAPTURE(BM_Frame, back_to_back, false)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK_CAPTURE(BM_Frame, paced, true)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace
 
