@@ -15,7 +15,8 @@ for p in xvfb xauth libgl1-mesa-dri; do
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "$p"
   fi
 done
-editor=${GODOT_EDITOR:-$root/../shared/engine/godot-editor}
+# The same search as the engine tests': GODOT_EDITOR, the PATH, then beside the repository.
+editor=${GODOT_EDITOR:-$(command -v godot-editor || echo "$root/../shared/engine/godot-editor")}
 [ -x "$editor" ] || { echo "screenshots.sh: no engine at $editor (set GODOT_EDITOR)" >&2; exit 1; }
 
 build=${BUILD_DIR:-build/normal}

@@ -353,3 +353,44 @@ TEST_F(DevGameTest, TheRecordOfRequestsIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dev_server_test;
+
+// The crowd of a busy town after ten seconds, as one client sees it.
+shared::Snapshot busy_town_after_ten_seconds(DevGame& game) {
+  game.fill_busy_zone();
+  game.join(1, user_data("Alice"));
+  std::vector<Outgoing> out;
+  for (int i = 0; i < 300; ++i) {
+    game.tick();
+    out = game.take_outgoing();
+  }
+  return only_snapshot(out, 1);
+}
+
+TEST(DevGameBusy, TheCrowdWalksOnOpenGroundUnhurtAndTheSameEachRun) {
+  DevGame game{zones()};
+  const auto snapshot = busy_town_after_ten_seconds(game);
+  ASSERT_EQ(snapshot.players.size(), 51u);
+  EXPECT_EQ(snapshot.monsters.size(), 120u);
+  const auto& town = zones()[0];
+  for (const auto& [id, state] : snapshot.players) {
+    EXPECT_FALSE(town.box_hits_wall(state.pos.x, state.pos.y, shared::player_half_size)) << id;
+    EXPECT_EQ(state.hp, state.max_hp) << id;
+  }
+  DevGame again{zones()};
+  EXPECT_EQ(busy_town_after_ten_seconds(again), snapshot);
+}
+
+TEST(DevGameBusy, AScriptedPlayersNameIsTaken) {
+  DevGame game{zones()};
+  game.fill_busy_zone();
+  game.join(0, user_data("Walker  7"));
+  const auto rejected = messages_of<server::Rejected>(game.take_outgoing(), 0);
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected.front().reason, dev_server::name_taken_text);
+}
+
+}  // namespace

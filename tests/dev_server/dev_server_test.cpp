@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -151,6 +152,46 @@ TEST(DevServerProgram, SaysWhereItListensAndStopsCleanlyOnASignal) {
     program.send_signal(signal);
     EXPECT_EQ(program.wait_for_exit(), 0);
   }
+}
+
+TEST(DevServerProgram, BusyFillsTheArrivalZoneWithWalkingPlayersAndMonsters) {
+  Program program({"--busy", "--port", "0"});
+  ASSERT_GT(program.pid, 0);
+  const auto line = program.read_line();
+  ASSERT_TRUE(line.starts_with("listening on 127.0.0.1:")) << line;
+  const auto port = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+
+  TestClient client(SocketAddress::ipv4(127, 0, 0, 1, port), "Alice");
+  const auto seen = [&] {
+    const auto* snapshot = client.newest_snapshot();
+    return client.first<server::Welcome>() && snapshot && snapshot->players.size() > 1;
+  };
+  ASSERT_TRUE(run_until(client, seen));
+  const auto first = *client.newest_snapshot();
+  const auto id = client.first<server::Welcome>()->id;
+  EXPECT_EQ(first.zone, 0);
+  EXPECT_EQ(first.players.size(), 51u);
+  EXPECT_EQ(std::ranges::count_if(first.players, [&](const auto& p) { return p.first == id; }), 1);
+  EXPECT_EQ(first.monsters.size(), 120u);
+  const auto* roster = client.first<server::Roster>();
+  ASSERT_NE(roster, nullptr);
+  EXPECT_EQ(roster->players.size(), 51u);
+  EXPECT_EQ(roster->players.front().name, "Walker 1");
+
+  // Within a second the crowd has moved, and nobody has been hurt.
+  ASSERT_TRUE(run_until(client, [&] { return client.newest_snapshot()->tick > first.tick + 30; }));
+  const auto later = *client.newest_snapshot();
+  ASSERT_EQ(later.players.size(), first.players.size());
+  std::size_t moved = 0;
+  for (std::size_t i = 0; i < later.players.size(); ++i) {
+    const auto& [before_id, before] = first.players[i];
+    const auto& [after_id, after] = later.players[i];
+    EXPECT_EQ(before_id, after_id);
+    EXPECT_EQ(after.hp, after.max_hp);
+    if (before.pos != after.pos) ++moved;
+  }
+  EXPECT_GE(moved, 40u);
+  EXPECT_EQ(later.monsters.size(), 120u);
 }
 
 TEST(DevServerProgram, RefusesArgumentsItDoesNotKnow) {

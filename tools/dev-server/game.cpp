@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ability_effects.hpp"
+#include "busy.hpp"
 #include "geometry.hpp"
 #include "loot.hpp"
 #include "quest_log.hpp"
@@ -50,6 +51,9 @@ void DevGame::join(std::size_t slot, const login::UserData& user_data) {
   auto name = login::clean_name(*login::name_from_user_data(user_data)).value();
   const auto key = *login::key_from_user_data(user_data);
   if (const auto other = slot_named(name); other && players_.at(*other).key != key) {
+    return refuse(slot, name_taken_text);
+  }
+  if (std::ranges::any_of(bots_, [&](const Player& bot) { return bot.name == name; })) {
     return refuse(slot, name_taken_text);
   }
   admit(slot, std::move(name), key, login::girl_from_user_data(user_data));
@@ -159,12 +163,37 @@ void DevGame::tick() {
     pick_up(player);
     check_goals(player);
   }
+  step_bots();
   for (std::uint8_t z = 0; z < zone_states_.size(); ++z) step_zone(z);
   for (auto& [slot, player] : players_) step_timers(player);
   send_events();
   flush_sheets();
   send_snapshots();
   drop_lingering();
+}
+
+void DevGame::fill_busy_zone() {
+  auto& zone = zone_states_[start_zone];
+  const auto spots = open_spots(zones_[start_zone], start_point_, busy_players + busy_monsters);
+  std::size_t monsters = 0;
+  for (std::size_t i = 0; i < spots.size(); ++i) {
+    if (spot_takes_player(i) && bots_.size() < busy_players) {
+      Player bot = new_player(bot_name(bots_.size()), {}, bots_.size() % 2 == 1);
+      bot.state.pos = spots[i];
+      bots_.push_back(std::move(bot));
+    } else if (monsters < busy_monsters) {
+      zone.monsters.push_back(
+          Monster::spawn(zone.new_monster_id(), {busy_kind(monsters++), spots[i]}));
+    }
+  }
+  log("busy: " + std::to_string(bots_.size()) + " scripted players and " +
+      std::to_string(monsters) + " monsters in " + zones_[start_zone].key);
+}
+
+void DevGame::step_bots() {
+  for (std::size_t i = 0; i < bots_.size(); ++i) {
+    shared::step_player(bots_[i].state, bot_input(i, tick_), zones_[bots_[i].zone]);
+  }
 }
 
 void DevGame::apply_inputs(Player& player) {
@@ -224,7 +253,8 @@ void DevGame::step_zone(std::uint8_t number) {
   for (const auto& [slot, player] : players_) {
     if (player.zone != number) continue;
     visited = true;
-    if (player.alive()) quarry.push_back({player.id, player.state.pos});
+    // Monsters leave players alone where the map is safe.
+    if (player.alive() && !zones_[number].safe) quarry.push_back({player.id, player.state.pos});
   }
   for (auto& monster : zone.monsters) {
     if (!monster.alive()) {
@@ -433,10 +463,12 @@ void DevGame::move_to_zone(Player& player, std::uint8_t zone, shared::Vec2 pos) 
 
 void DevGame::send_roster() {
   server::Roster roster;
-  for (const auto& [slot, player] : players_) {
+  const auto add = [&](const Player& player) {
     roster.players.push_back(
         {player.id, player.name, player.sheet.level, player.sheet.cls, player.zone});
-  }
+  };
+  std::ranges::for_each(bots_, add);
+  for (const auto& [slot, player] : players_) add(player);
   for (const auto& [slot, player] : players_) send(slot, roster);
 }
 
@@ -474,6 +506,9 @@ shared::Snapshot DevGame::zone_snapshot(std::uint8_t number) const {
   shared::Snapshot snapshot;
   snapshot.tick = tick_;
   snapshot.zone = number;
+  for (const auto& bot : bots_) {
+    if (bot.zone == number) snapshot.players.emplace_back(bot.id, bot.state);
+  }
   for (const auto& [slot, player] : players_) {
     if (player.zone == number) snapshot.players.emplace_back(player.id, player.state);
   }

@@ -80,6 +80,9 @@ class DevGame {
   // Applies the inputs that arrived, runs the zones, then sends every player the events and a
   // snapshot of its zone.
   void tick();
+  // Fills the start zone with scripted players, who walk about and appear to clients like any
+  // other player, and with monsters standing among them.
+  void fill_busy_zone();
 
   std::vector<Outgoing> take_outgoing();
   // Slots the network side should disconnect.
@@ -116,6 +119,7 @@ class DevGame {
       const shared::Input& input) const;
   std::vector<Player*> allies_of(Player& player);
   void follow_door(Player& player);
+  void step_bots();
   void step_zone(std::uint8_t number);
   void land(std::uint8_t zone, const Landed& landed);
   void settle(std::uint8_t zone, std::vector<Kill>& kills);
@@ -178,6 +182,7 @@ class DevGame {
   std::vector<Kill> kills_;
   Groups groups_;
   std::map<std::size_t, Player> players_;  // by slot
+  std::vector<Player> bots_;                // scripted, with no client behind them
   // Refused clients and the ticks until they are dropped.
   std::map<std::size_t, std::uint32_t> rejected_;
   std::uint64_t next_id_ = 1;

@@ -1,9 +1,10 @@
 // dev-server: a small game server on loopback for running the client against.
 //
-//   dev-server [--port N] [--also-at IP:PORT]
+//   dev-server [--port N] [--also-at IP:PORT] [--busy]
 //
 // Listens on 127.0.0.1:N (default 40000) until interrupted. --also-at admits clients that dial
-// another address which leads here, such as a network simulator in front of the server.
+// another address which leads here, such as a network simulator in front of the server. --busy
+// fills the arrival zone with 50 scripted players walking about and 120 monsters.
 
 #include <atomic>
 #include <charconv>
@@ -42,13 +43,19 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 struct Options {
   std::uint16_t port = default_port;
   std::optional<transport::SocketAddress> also_at;
+  bool busy = false;
 };
 
 std::optional<Options> options_from_arguments(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; i += 2) {
-    if (i + 1 >= argc) return std::nullopt;
     const std::string_view name = argv[i];
+    if (name == "--busy") {
+      options.busy = true;
+      --i;
+      continue;
+    }
+    if (i + 1 >= argc) return std::nullopt;
     if (name == "--port") {
       const auto port = parse_port(argv[i + 1]);
       if (!port) return std::nullopt;
@@ -74,7 +81,7 @@ void print_line(const std::string& line) {
 int main(int argc, char** argv) {
   const auto options = options_from_arguments(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: dev-server [--port N] [--also-at IP:PORT]\n");
+    std::fprintf(stderr, "usage: dev-server [--port N] [--also-at IP:PORT] [--busy]\n");
     return 2;
   }
   install_stop_handlers();
@@ -84,6 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options->also_at) server->peer().netcode().add_public_address(*options->also_at);
+  if (options->busy) server->game().fill_busy_zone();
   print_line("listening on 127.0.0.1:" + std::to_string(server->port()));
   server->run(stop_requested);
   print_line("stopped");

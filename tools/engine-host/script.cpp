@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "json_values.hpp"
+#include "shape.hpp"
 
 namespace engine_host_tool {
 namespace {
@@ -34,6 +36,11 @@ class ScriptRun {
   std::string perform(std::string_view line) {
     const auto [action, rest] = split_word(line);
     if (action == "call") return call(rest);
+    if (action == "do") return quiet_call(rest);
+    if (action == "show") return show(rest, false);
+    if (action == "shape") return show(rest, true);
+    if (action == "until") return until(rest, false);
+    if (action == "until-changed") return until(rest, true);
     if (action == "frames") return frames(rest);
     if (action == "tree") return tree(rest);
     if (action == "editor") return editor(rest);
@@ -51,27 +58,95 @@ class ScriptRun {
   bool refused() const { return refused_; }
 
  private:
-  std::string call(std::string_view rest) {
-    const auto [method, arguments_text] = split_word(rest);
-    if (method.empty()) return "call needs a method";
-    const auto texts = split_arguments(arguments_text);
-    if (!texts) return texts.error();
+  struct Call {
+    std::string method;
     std::vector<engine::Variant> arguments;
+  };
+
+  static std::expected<Call, std::string> parse_call(std::string_view rest) {
+    const auto [method, arguments_text] = split_word(rest);
+    if (method.empty()) return std::unexpected("a method is needed");
+    const auto texts = split_arguments(arguments_text);
+    if (!texts) return std::unexpected(texts.error());
+    Call call{std::string(method), {}};
     for (const std::string& text : *texts) {
       auto argument = parse_argument(text);
-      if (!argument) return argument.error();
-      arguments.push_back(std::move(*argument));
+      if (!argument) return std::unexpected(argument.error());
+      call.arguments.push_back(std::move(*argument));
     }
-    const auto result = host_.call(object_, method, arguments);
-    if (result) {
-      std::cout << to_json(*result).dump() << std::endl;
-    } else {
+    return call;
+  }
+
+  std::optional<engine::Variant> perform(const Call& call) {
+    auto result = host_.call(object_, call.method, call.arguments);
+    if (!result) {
       refused_ = true;
+      return std::nullopt;
+    }
+    return std::move(*result);
+  }
+
+  std::string call(std::string_view rest) {
+    const auto parsed = parse_call(rest);
+    if (!parsed) return parsed.error();
+    if (const auto result = perform(*parsed)) std::cout << to_json(*result).dump() << std::endl;
+    return {};
+  }
+
+  std::string quiet_call(std::string_view rest) {
+    const auto parsed = parse_call(rest);
+    if (!parsed) return parsed.error();
+    perform(*parsed);
+    return {};
+  }
+
+  // METHOD: the result as JSON, or its shape.
+  std::string show(std::string_view rest, bool shape) {
+    const auto parsed = parse_call(rest);
+    if (!parsed) return parsed.error();
+    if (const auto result = perform(*parsed)) {
+      std::cout << parsed->method << ": " << (shape ? shape_of(*result) : to_json(*result).dump())
+                << std::endl;
     }
     return {};
   }
 
-  std::string frames(std::string_view rest) {
+  // until METHOD[.KEY] VALUE N DELTA: frames until the result (or its KEY) equals VALUE.
+  // until-changed METHOD[.KEY] N DELTA: frames until it differs from what it was at the start.
+  std::string until(std::string_view rest, bool changed) {
+    const auto [target, more] = split_word(rest);
+    auto [value_text, pacing_text] = split_word(more);
+    if (changed) pacing_text = more;
+    const auto pacing = parse_frames(pacing_text);
+    const auto wanted = changed ? std::expected<engine::Variant, std::string>()
+                                : parse_argument(value_text);
+    if (target.empty() || !wanted || !pacing) {
+      return "until needs a method, a value (but until-changed), a frame count and a duration";
+    }
+    const auto dot = target.find('.');
+    const Call call{std::string(target.substr(0, dot)), {}};
+    const auto key = dot == std::string_view::npos ? std::string_view() : target.substr(dot + 1);
+    const auto read = [&]() -> std::optional<engine::Variant> {
+      const auto result = perform(call);
+      if (!result || key.empty()) return result;
+      const auto dictionary = result->as<engine::Dictionary>();
+      const auto* value = dictionary ? dictionary->find(engine::String(key)) : nullptr;
+      return value ? std::optional(*value) : std::nullopt;
+    };
+    const auto before = read();
+    const auto done = [&] {
+      const auto now = read();
+      return changed ? now && before && !(*now == *before) : now && *now == *wanted;
+    };
+    const bool reached = run_frames(pacing->first, pacing->second, done);
+    std::cout << (changed ? "until-changed " : "until ") << target << ": "
+              << (reached ? "true" : "not within " + std::to_string(pacing->first) + " frames")
+              << std::endl;
+    refused_ |= !reached;
+    return {};
+  }
+
+  static std::optional<std::pair<int, double>> parse_frames(std::string_view rest) {
     const auto [count_text, delta_text] = split_word(rest);
     int count = 0;
     double delta = 0.0;
@@ -80,13 +155,27 @@ class ScriptRun {
     if (std::from_chars(count_text.data(), count_end, count).ptr != count_end || count < 0 ||
         std::from_chars(delta_text.data(), delta_end, delta).ptr != delta_end ||
         delta_text.empty() || !std::isfinite(delta) || delta < 0) {
-      return "frames needs a count and a duration in seconds";
+      return std::nullopt;
     }
+    return std::pair(count, delta);
+  }
+
+  // Up to `count` frames of `delta` seconds, paced in real time, until `done`; true when done.
+  template <class Done>
+  bool run_frames(int count, double delta, Done done) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 1; i <= count; ++i) {
+      if (done()) return true;
       host_.frame(delta);
       std::this_thread::sleep_until(start + std::chrono::duration<double>(delta * i));
     }
+    return done();
+  }
+
+  std::string frames(std::string_view rest) {
+    const auto pacing = parse_frames(rest);
+    if (!pacing) return "frames needs a count and a duration in seconds";
+    run_frames(pacing->first, pacing->second, [] { return false; });
     return {};
   }
 

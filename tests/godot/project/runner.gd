@@ -96,6 +96,13 @@ var failures := 0
 
 
 func _ready() -> void:
+	# The same project also plays a session or runs the benchmark against a dev server.
+	var args := OS.get_cmdline_user_args()
+	for mode: String in ["--session", "--bench"]:
+		if mode in args:
+			var script: GDScript = load("res://%s.gd" % mode.trim_prefix("--"))
+			add_child(script.new())
+			return
 	check_registration()
 	check_method_list()
 	var client := NetClient.new()

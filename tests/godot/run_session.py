@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Plays the engine test project's session against a dev server started with --busy, in the
+engine or through engine-host, and holds the lines it prints against the expected file.
+
+Starts the dev server on a free port, then either runs the project in the engine with
+run_project.sh (which also refuses unexpected engine errors) or runs session.script through
+engine-host with the server's address filled in. Passes when the run exits 0 and the lines from
+"--- session ---" to "--- end ---" equal the expected file.
+"""
+
+import argparse
+import difflib
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+SERVER_STOP_SECONDS = 10
+RUN_SECONDS = 150
+
+
+def start_server(program: str) -> tuple[subprocess.Popen, str]:
+    server = subprocess.Popen([program, "--busy", "--port", "0"], stdout=subprocess.PIPE,
+                              text=True)
+    line = server.stdout.readline() if server.stdout else ""
+    found = re.search(r"listening on (\S+)", line)
+    if not found:
+        server.kill()
+        sys.exit(f"the dev server did not say where it listens: {line!r}")
+    return server, found.group(1)
+
+
+def in_engine(args: argparse.Namespace, address: str) -> tuple[int, str]:
+    command = ["sh", str(args.run_project), str(args.problems), str(args.project),
+               str(args.addon), str(args.work), args.godot, "--headless", "--",
+               "--session", "--server", address]
+    run = subprocess.run(command, capture_output=True, text=True, timeout=RUN_SECONDS)
+    print(run.stdout, end="")
+    log = Path(f"{args.work}.log")
+    return run.returncode, log.read_text() if log.exists() else ""
+
+
+def through_host(args: argparse.Namespace, address: str) -> tuple[int, str]:
+    args.work.mkdir(parents=True, exist_ok=True)
+    script = args.work / "session.script"
+    script.write_text(args.script.read_text().replace("ADDRESS", address))
+    run = subprocess.run([args.engine_host, args.gdextension, "--script", str(script)],
+                         capture_output=True, text=True, timeout=RUN_SECONDS)
+    print(run.stderr, end="", file=sys.stderr)
+    return run.returncode, run.stdout
+
+
+def session_lines(output: str) -> list[str]:
+    lines = output.splitlines()
+    if "--- session ---" not in lines or "--- end ---" not in lines:
+        return lines
+    return lines[lines.index("--- session ---"):lines.index("--- end ---") + 1]
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--dev-server", required=True)
+    parser.add_argument("--expected", required=True, type=Path)
+    parser.add_argument("--work", required=True, type=Path)
+    parser.add_argument("--godot")
+    parser.add_argument("--run-project", type=Path)
+    parser.add_argument("--problems", type=Path)
+    parser.add_argument("--project", type=Path)
+    parser.add_argument("--addon", type=Path)
+    parser.add_argument("--engine-host")
+    parser.add_argument("--gdextension")
+    parser.add_argument("--script", type=Path)
+    args = parser.parse_args()
+
+    server, address = start_server(args.dev_server)
+    try:
+        status, output = in_engine(args, address) if args.godot else through_host(args, address)
+    finally:
+        server.terminate()
+        server.wait(timeout=SERVER_STOP_SECONDS)
+    expected = args.expected.read_text().splitlines()
+    actual = session_lines(output)
+    failed = False
+    if actual != expected:
+        print("FAIL: the session's lines differ from " + str(args.expected))
+        print("\n".join(difflib.unified_diff(expected, actual, "expected", "actual",
+                                             lineterm="")))
+        failed = True
+    if status != 0:
+        print(f"FAIL: the run exited with {status}")
+        print(output)
+        failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
