@@ -155,9 +155,9 @@ TEST(DevServerProgram, SaysWhereItListensAndStopsCleanlyOnASignal) {
 }
 
 TEST(DevServerProgram, BusyFillsTheArrivalZoneWithWalkingPlayersAndMonsters) {
-  Program program({"--busy", "--port", "0"});
-  ASSERT_GT(program.pid, 0);
-  const auto line = program.read_line();
+  testkit::Program program(DEV_SERVER_PROGRAM, {"--busy", "--port", "0"});
+  ASSERT_TRUE(program.started());
+  const auto line = program.read_line(5);
   ASSERT_TRUE(line.starts_with("listening on 127.0.0.1:")) << line;
   const auto port = static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
 
