@@ -1,6 +1,7 @@
 extends Control
 ## Holds the panels of demo/panels/: chat and the feed always on screen, the others opened one at
-## a time in the middle, with a row of buttons for them. It covers the window above the status bar.
+## a time in the middle over a dimmed zone, with a row of buttons for them. It covers the window
+## above the status bar.
 
 signal closed(panel_name: String)
 signal leave_requested
@@ -13,6 +14,8 @@ const BUTTON_TEXTS := {
 }
 
 @onready var _middle: CenterContainer = $Middle
+## Dims the zone, the chat and the feed behind the open panel, which covers parts of them.
+@onready var _backdrop: ColorRect = $Backdrop
 @onready var _chat_slot: Control = $ChatSlot
 @onready var _feed_slot: Control = $FeedSlot
 @onready var _buttons: HBoxContainer = $Buttons
@@ -49,6 +52,11 @@ func open_panel_name() -> String:
 	return _open
 
 
+## The panel of that name, or null.
+func panel(panel_name: String) -> PanelContainer:
+	return _panels.get(panel_name, null)
+
+
 ## Passes this frame's queues on to the panels that show them.
 func hand_on(chat: Array[Dictionary], notices: PackedStringArray, events: Array[Dictionary],
 		invites: PackedStringArray) -> void:
@@ -71,6 +79,7 @@ func open(panel_name: String) -> void:
 	_open = panel_name
 	var panel: PanelContainer = _panels[panel_name]
 	panel.visible = true
+	_backdrop.visible = true
 	panel.refresh()
 
 
@@ -89,6 +98,7 @@ func close_open() -> void:
 		return
 	var panel_name: String = _open
 	_panels[panel_name].visible = false
+	_backdrop.visible = false
 	_open = ""
 	closed.emit(panel_name)
 

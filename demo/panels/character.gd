@@ -327,6 +327,27 @@ func _finish_move_to_worn(key: String) -> void:
 	_show_selection()
 
 
+## Selects, as a click would, the first worn item, else the first gear in the bag, else the
+## first bag item.
+func select_something() -> void:
+	for key: String in WORN_SLOTS:
+		if not _sheet.get(key, {}).is_empty():
+			_worn_slots[key].button_pressed = true
+			_on_worn_pressed(key)
+			return
+	var bag: Array = _sheet.get("bag", [])
+	var first: int = -1
+	for index: int in bag.size():
+		var item: Dictionary = bag[index]
+		if ItemText.is_gear(item):
+			_select_bag_slot(index)
+			return
+		if first < 0 and not item.is_empty():
+			first = index
+	if first >= 0:
+		_select_bag_slot(first)
+
+
 func _select_bag_slot(index: int) -> void:
 	_selected_bag = index
 	_selected_worn = ""

@@ -5,7 +5,8 @@ extends Node
 ## value costs at least). Prints one table and quits.
 ##
 ## Arguments (after `--`): --server HOST:PORT, --name NAME, --frames N, --crowd N (other players
-## who come along, 8 unless given).
+## who come along, 8 unless given), --stay (measure where the player arrives instead, as in a
+## zone that a busy server fills; no crowd then unless --crowd is given).
 
 const Main := preload("res://main.gd")
 const Pilot := preload("res://session/pilot.gd")
@@ -15,12 +16,13 @@ const SETTLE_SECONDS := 2.0
 const CALLS_PER_GETTER := 200
 const LOGIN_TIMEOUT := 10.0
 const WALK_TIMEOUT := 40.0
-## The getters the world, the status bar and the main scene call every frame.
+## The getters the world, the status bar, the panel dock and the main scene call every frame.
 const GETTERS: Array[String] = ["get_local_player", "get_other_players", "get_monsters", "get_shots",
 		"get_chests", "get_ground_items", "get_spikes", "get_blasts", "get_npcs",
 		"get_boss_countdowns", "get_find_spots", "get_death_pile", "get_abilities", "get_ping_ms",
 		"get_zone_info", "get_zone_version", "get_character_version", "take_events", "take_notices",
-		"take_chat", "take_group_invites"]
+		"take_chat", "take_group_invites", "is_in_game", "is_connecting", "has_lost_connection",
+		"is_near_shop"]
 
 enum Stage { LOGIN, WALK, SETTLE, DRAWN, BARE, NO_LOOP, DONE }
 
@@ -35,6 +37,7 @@ var _count: int = 0
 var _last_usec: int = 0
 var _sums: Dictionary = {}
 var _sleep_usec: int = OS.low_processor_usage_mode_sleep_usec
+var _stay: bool = false
 
 
 func start(main: Main, args: Array) -> void:
@@ -44,13 +47,14 @@ func start(main: Main, args: Array) -> void:
 	_pilot.errands = false
 	var server: String = _argument(args, "--server", "127.0.0.1:40000")
 	_frames = int(_argument(args, "--frames", str(_frames)))
+	_stay = args.has("--stay")
 	Engine.max_fps = 60
 	var player_name: String = _argument(args, "--name", "Bench%04d" % (randi() % 10000))
 	main.login.fill(server, player_name, "bench-password")
 	main.login.press_connect()
 	_crowd = Crowd.new()
 	add_child(_crowd)
-	_crowd.start(server, player_name + "Crowd", int(_argument(args, "--crowd", "8")))
+	_crowd.start(server, player_name + "Crowd", int(_argument(args, "--crowd", "0" if _stay else "8")))
 
 
 func _argument(args: Array, key: String, fallback: String) -> String:
@@ -75,7 +79,7 @@ func _process(delta: float) -> void:
 func _wait_for_game() -> void:
 	if _client.is_in_game():
 		_clock = 0.0
-		_stage = Stage.WALK
+		_stage = Stage.SETTLE if _stay else Stage.WALK
 	elif _client.has_lost_connection() or _clock > LOGIN_TIMEOUT:
 		print("bench: could not get into the game: %s" % _main.login.status_text())
 		get_tree().quit(1)
@@ -255,4 +259,16 @@ func _call_many(getter: String, times: int) -> Variant:
 		"take_group_invites":
 			for i: int in times:
 				value = _client.take_group_invites()
+		"is_in_game":
+			for i: int in times:
+				value = _client.is_in_game()
+		"is_connecting":
+			for i: int in times:
+				value = _client.is_connecting()
+		"has_lost_connection":
+			for i: int in times:
+				value = _client.has_lost_connection()
+		"is_near_shop":
+			for i: int in times:
+				value = _client.is_near_shop()
 	return value

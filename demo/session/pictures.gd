@@ -1,9 +1,13 @@
 extends Node
 ## Saves the README's pictures during a scripted session: the login screen, the town with its
 ## NPCs and the status bar, a fight with warning shapes on the ground, and then the character
-## panel with what the fights brought.
+## panel with what the fights brought. A small party logs in too and fights beside the player,
+## so that the zone is not empty but for the player.
 
 const Main := preload("res://main.gd")
+const Crowd := preload("res://session/crowd.gd")
+const ItemText := preload("res://panels/item_text.gd")
+const CharacterPanel := preload("res://panels/character.gd")
 
 ## The session plays on until every picture is taken, but no longer than this.
 const MOST_SECONDS := 150.0
@@ -11,16 +15,31 @@ const MOST_SECONDS := 150.0
 ## player this near a door, about to leave.
 const TOWN_SIGHTS := 3
 const LEAVING_DISTANCE := 64.0
+## Not before this long in town, so that the chest's loot and the greeting are in the feed and the
+## chat, and the ping has settled.
+const TOWN_EARLIEST_SECONDS := 2.5
 ## The fight picture is the best frame of this long out of town, or the first good enough one:
 ## it counts the warnings this far run on screen, their different shapes, and the monsters that
-## stand clear of the player (whose figure would hide a warning under it).
+## stand clear of the player (whose figure would hide a warning under it). A shape that points
+## (a wolf's line) counts twice: a circle round a monster reads less clearly as a warning.
 const FIGHT_SECONDS := 40.0
 const FIGHT_GOOD_ENOUGH := 6
 const FIGHT_PROGRESS := 0.35
 const FIGHT_CLEARANCE := 30.0
+## A frame gains this much while a hit's number is fresh on screen, for this long after the hit.
+const HIT_BONUS := 2
+const HIT_FRESH_MSEC := 500
+## A frame loses this much for each pair of names over players and monsters that overlap
+## (those closer than this).
+const NAME_CLASH_COST := 3
+const NAME_CLASH_SIZE := Vector2(48.0, 12.0)
 ## The character picture waits for no monster this near, so that the panel does not hide a fight.
 const LULL_DISTANCE := 300.0
 const PANEL_SECONDS := 0.6
+## How long the character picture waits for the gear it puts on to show in the character sheet.
+const GEAR_SECONDS := 1.0
+## The party's names.
+const PARTY: PackedStringArray = ["Bram", "Cora", "Ivo"]
 ## The pilot visits every NPC of the town first, so that the town picture shows one.
 const NPC_WALK_RANGE := 40.0 * 32.0
 
@@ -31,11 +50,14 @@ var _busy: bool = false
 var _out_since: float = -1.0
 var _best_fight: Image = null
 var _best_fight_score: int = 0
+var _party: Crowd = null
+var _last_hit_msec: int = -HIT_FRESH_MSEC
 
 
 func _init(main: Main, folder: String) -> void:
 	_main = main
 	_folder = folder
+	_main.news_taken.connect(_note_hits)
 
 
 func taken() -> PackedStringArray:
@@ -56,16 +78,26 @@ func take_login(player_name: String) -> void:
 	await _save("login")
 
 
+## Logs the party in; they walk out of town and then keep near the player.
+func bring_party(address: String) -> void:
+	_party = Crowd.new()
+	add_child(_party)
+	_party.start_named(address, PARTY)
+	_party.follow(_main.client)
+
+
 ## Called every frame of play; takes the next picture when its moment has come.
 func follow(t: float) -> void:
+	_lead_party()
 	if _busy or done():
 		return
 	var safe: bool = bool(_main.client.get_zone_info().get("safe", false))
+	var panel_open: bool = _main.dock.open_panel_name() != ""
 	if not _taken.has("town"):
-		if safe and _town_ready():
+		if safe and t >= TOWN_EARLIEST_SECONDS and _town_ready():
 			_save("town")
 	elif not _taken.has("fight"):
-		if not safe:
+		if not safe and not panel_open:
 			_follow_fight(t)
 	elif not _taken.has("character") and _main.world.monsters.values().all(_far_away):
 		_take_panel("character")
@@ -98,7 +130,39 @@ func _fight_score() -> int:
 				continue
 			score += 2 if me.distance_to(monster["pos"]) > FIGHT_CLEARANCE else 1
 			shapes[warning["shape"]] = true
-	return score + shapes.size()
+	if score == 0:
+		return 0
+	for shape: String in shapes:
+		score += 1 if shape == "circle" else 2
+	var hit: bool = Time.get_ticks_msec() - _last_hit_msec < HIT_FRESH_MSEC
+	return score + (HIT_BONUS if hit else 0) - NAME_CLASH_COST * _name_clashes()
+
+
+func _note_hits(_chat: Array[Dictionary], _notices: PackedStringArray, events: Array[Dictionary],
+		_invites: PackedStringArray) -> void:
+	for event: Dictionary in events:
+		if event["type"] == "damaged":
+			_last_hit_msec = Time.get_ticks_msec()
+
+
+## How many pairs of the names over other players and monsters would overlap on screen.
+func _name_clashes() -> int:
+	var others: Array = _main.world.other_players.values() + _main.world.monsters.values()
+	var clashes: int = 0
+	for i: int in others.size():
+		for j: int in range(i + 1, others.size()):
+			var gap: Vector2 = (Vector2(others[i]["pos"]) - Vector2(others[j]["pos"])).abs()
+			if gap.x < NAME_CLASH_SIZE.x and gap.y < NAME_CLASH_SIZE.y:
+				clashes += 1
+	return clashes
+
+
+func _lead_party() -> void:
+	if _party == null or not bool(_main.client.get_zone_info().get("safe", false)):
+		return
+	var doors: PackedVector2Array = _main.world.tiles.door_centres()
+	if not doors.is_empty():
+		_party.walk_to(doors[0])
 
 
 func _town_ready() -> bool:
@@ -137,11 +201,32 @@ func _far_away(monster: Dictionary) -> bool:
 
 func _take_panel(panel_name: String) -> void:
 	_busy = true
+	if _put_on_gear():
+		await get_tree().create_timer(GEAR_SECONDS).timeout
 	_main.dock.open(panel_name)
+	var sheet: CharacterPanel = _main.dock.panel(panel_name) as CharacterPanel
+	if sheet != null:
+		sheet.select_something()
 	await get_tree().create_timer(PANEL_SECONDS).timeout
 	await _save(panel_name)
 	_main.dock.close_open()
 	_busy = false
+
+
+## Puts on the first piece of gear in the bag for a slot still empty, so that the picture shows
+## something worn; false when there is none.
+func _put_on_gear() -> bool:
+	var sheet: Dictionary = _main.client.get_character()
+	var bag: Array = sheet.get("bag", [])
+	for index: int in bag.size():
+		var item: Dictionary = bag[index]
+		var wearers: String = item.get("wearers", "")
+		var wearable: bool = int(item.get("min_level", 1)) <= int(sheet.get("level", 1)) \
+				and (wearers == "" or String(sheet.get("class", "")) in wearers.split(" and "))
+		if ItemText.is_gear(item) and wearable and sheet.get(String(item["type"]), {}).is_empty():
+			_main.client.use_item(index)
+			return true
+	return false
 
 
 func _save(picture: String) -> void:

@@ -4,7 +4,8 @@ extends Node
 ## quits with 0 when it got into the game and stayed connected.
 ##
 ## Arguments (after `--`): --server HOST:PORT, --name NAME, --password PW, --seconds N, and
-## --pictures DIR to save the screenshots of the README on the way.
+## --pictures DIR to save the screenshots of the README on the way (with a party of three more
+## players beside the player).
 
 const Main := preload("res://main.gd")
 const World := preload("res://world/world.gd")
@@ -70,6 +71,7 @@ func start(main: Main, args: Array) -> void:
 		_pilot.npc_range = Pictures.NPC_WALK_RANGE
 		add_child(_pictures)
 		await _pictures.take_login(_options["name"])
+		_pictures.bring_party(_options["server"])
 	_say("logging in to %s as %s" % [_options["server"], _options["name"]])
 	main.login.fill(_options["server"], _options["name"], _options["password"])
 	main.login.press_connect()
@@ -192,7 +194,10 @@ func _drink_when_due() -> void:
 	var hp: float = float(me["hp"])
 	var hurt: bool = hp > 0.0 and hp <= float(me["max_hp"]) * HURT_SHARE
 	var never: bool = _last_potion < 0.0
-	var due: bool = (never or _played - _last_potion >= POTION_WAIT_SECONDS) if hurt else (never and _played >= _options["seconds"] * POTION_AT)
+	# The first potion comes at full health too, to see the server refuse it, but not on the way
+	# to the pictures, where the refusal would stand over the town.
+	var unhurt_try: bool = never and _pictures == null and _played >= _options["seconds"] * POTION_AT
+	var due: bool = (never or _played - _last_potion >= POTION_WAIT_SECONDS) if hurt else unhurt_try
 	if not due:
 		return
 	_last_potion = _played

@@ -155,12 +155,13 @@ func _draw_monster_label(monster: Dictionary) -> void:
 	var share: float = float(monster["hp"]) / maxf(float(monster["max_hp"]), 1.0)
 	var width: float = clampf(size * 2.2, 20.0, 60.0)
 	Palette.draw_bar(self, at + Vector2(0.0, -size - 8.0), width, share, Color(0.9, 0.2, 0.2))
-	if bool(monster["boss"]):
-		Palette.draw_text(self, String(monster["name"]), at + Vector2(0.0, -size - 11.0), Color(1.0, 0.8, 0.75), 11)
+	var boss: bool = bool(monster["boss"])
+	var name_colour := Color(1.0, 0.8, 0.75) if boss else Color(0.92, 0.88, 0.86)
+	Palette.draw_text(self, String(monster["name"]), at + Vector2(0.0, -size - 11.0), name_colour, 11 if boss else 9)
 	if bool(monster["asleep"]):
 		Palette.draw_text(self, "z z", at + Vector2(size, -size), Color(0.85, 0.9, 1.0), 9)
 	elif bool(monster["dazed"]):
-		Palette.draw_text(self, "* *", at + Vector2(0.0, -size - 20.0), Color(1.0, 1.0, 0.6), 9)
+		Palette.draw_text(self, "* *", at + Vector2(0.0, -size - 24.0), Color(1.0, 1.0, 0.6), 9)
 
 
 func _draw_player_label(player: Dictionary, colour: Color) -> void:

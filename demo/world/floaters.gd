@@ -6,6 +6,8 @@ const Palette := preload("res://world/palette.gd")
 
 const LIFETIME_MS := 1200
 const RISE := 22.0
+## Numbers start above the target's health bar and name, so that they never cross them.
+const START_HEIGHT := 34.0
 const MOST := 80
 
 var _floaters: Array[Dictionary] = []
@@ -85,4 +87,4 @@ func _draw() -> void:
 		if radius > 0.0:
 			draw_arc(at, radius * (0.6 + age * 0.4), 0.0, TAU, 48, Color(colour, colour.a * 0.7), 3.0)
 		if floater["text"] != "":
-			Palette.draw_text(self, floater["text"], at + Vector2(0.0, -14.0 - RISE * age), colour, 12)
+			Palette.draw_text(self, floater["text"], at + Vector2(0.0, -START_HEIGHT - RISE * age), colour, 12)
