@@ -377,7 +377,14 @@ Variant& slot_of(Dictionary& dictionary, const Variant& key) {
 void Dictionary::set(const Variant& key, const Variant& value) { slot_of(*this, key) = value; }
 
 void Dictionary::set(const Variant& key, Variant&& value) {
-  slot_of(*this, key) = std::move(value);
+  // The slot and the value trade storage: the slot keeps the value, and the value leaves with
+  // what the slot held (nil for a new key) for its destructor to release. That saves the two
+  // interface calls of a move on the path every view takes for every entry.
+  Variant& slot = slot_of(*this, key);
+  alignas(8) unsigned char held[sizeof(Variant)];
+  detail::relocate(held, slot.native(), sizeof(Variant));
+  detail::relocate(slot.native(), value.native(), sizeof(Variant));
+  detail::relocate(value.native(), held, sizeof(Variant));
 }
 
 bool Dictionary::erase(const Variant& key) {
