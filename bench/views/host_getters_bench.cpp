@@ -121,8 +121,7 @@ void BM_Frame(benchmark::State& bench, bool paced) {
 
 BENCHMARK_CAPTURE(BM_Getter, get_monsters, "get_monsters")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DeepCopy, get_monsters, "get_monsters")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Getter, get_other_players, "get_other_players")
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Getter, get_other_players, "get_other_players")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DeepCopy, get_other_players, "get_other_players")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Frame, back_to_back, false)->Unit(benchmark::kMicrosecond)->Iterations(600);

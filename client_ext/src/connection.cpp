@@ -93,8 +93,8 @@ bool start_connection(NetClientState& state, const Login& login,
   parameters.protocol_id = netcode::game_protocol_id;
   parameters.client_id = static_cast<std::uint64_t>(unix_time.count()) & 0x7FFFFFFFFFFFFFFFull;
   parameters.server_address = login.server;
-  parameters.user_data = login::name_to_user_data(
-      login.name, login.key, login::game_version, login.girl);
+  parameters.user_data =
+      login::name_to_user_data(login.name, login.key, login::game_version, login.girl);
   auto client = netcode::ClientTransport::create(unix_time, parameters, std::move(socket));
   if (!client) {
     engine::print_error("could not start connection: " + client.error().text());

@@ -15,8 +15,8 @@ std::vector<shared::Vec2> open_spots(const shared::Map& map, shared::Vec2 centre
   std::vector<Spot> spots;
   for (std::uint32_t row = 0; row < map.height; ++row) {
     for (std::uint32_t col = 0; col < map.width; ++col) {
-      const auto pos = shared::tile_centre(static_cast<std::int32_t>(col),
-                                           static_cast<std::int32_t>(row));
+      const auto pos =
+          shared::tile_centre(static_cast<std::int32_t>(col), static_cast<std::int32_t>(row));
       const float distance = std::hypot(pos.x - centre.x, pos.y - centre.y);
       if (distance < busy_clearing || map.box_hits_wall(pos.x, pos.y, shared::player_half_size) ||
           map.door_at(pos.x, pos.y)) {

@@ -182,7 +182,7 @@ class DevGame {
   std::vector<Kill> kills_;
   Groups groups_;
   std::map<std::size_t, Player> players_;  // by slot
-  std::vector<Player> bots_;                // scripted, with no client behind them
+  std::vector<Player> bots_;               // scripted, with no client behind them
   // Refused clients and the ticks until they are dropped.
   std::map<std::size_t, std::uint32_t> rejected_;
   std::uint64_t next_id_ = 1;

@@ -118,8 +118,8 @@ class ScriptRun {
     auto [value_text, pacing_text] = split_word(more);
     if (changed) pacing_text = more;
     const auto pacing = parse_frames(pacing_text);
-    const auto wanted = changed ? std::expected<engine::Variant, std::string>()
-                                : parse_argument(value_text);
+    const auto wanted =
+        changed ? std::expected<engine::Variant, std::string>() : parse_argument(value_text);
     if (target.empty() || !wanted || !pacing) {
       return "until needs a method, a value (but until-changed), a frame count and a duration";
     }

@@ -20,8 +20,8 @@ namespace engine_host_tool {
 //   tree add | tree remove | editor on | editor off | free
 //   echo TEXT            TEXT as it stands
 //   # a comment
-// Returns 0, 1 when an action was refused or an until did not come (the script goes on), or 2 for a malformed line (it
-// stops there).
+// Returns 0, 1 when an action was refused or an until did not come (the script goes on), or 2 for a
+// malformed line (it stops there).
 int run_script(engine::Host& host, std::istream& script, std::string_view script_name);
 
 }  // namespace engine_host_tool

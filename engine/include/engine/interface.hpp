@@ -287,8 +287,7 @@ using ClassdbRegisterExtensionClassMethod = void (*)(LibraryPtr library,
                                                      ConstStringNamePtr class_name,
                                                      const ClassMethodInfo* info);
 // "classdb_unregister_extension_class"
-using ClassdbUnregisterExtensionClass = void (*)(LibraryPtr library,
-                                                 ConstStringNamePtr class_name);
+using ClassdbUnregisterExtensionClass = void (*)(LibraryPtr library, ConstStringNamePtr class_name);
 
 // Builtin methods reached through variant_get_ptr_builtin_method, with the engine's hashes.
 struct BuiltinMethod {
