@@ -2,7 +2,6 @@
 
 #include "client_ext/frame.hpp"
 #include "client_fixture.hpp"
-#include "engine/host_values.hpp"
 #include "testkit/allocation_watch.hpp"
 #include "testkit/sample_world.hpp"
 
@@ -58,13 +57,3 @@ void BM_FrameWithBusySnapshot(benchmark::State& state) {
 BENCHMARK(BM_FrameWithBusySnapshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The node builds engine values, which live in the host's storage here.
-  engine::use_host_values();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -8,7 +8,6 @@
 
 #include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
-#include "engine/host_values.hpp"
 #include "server.hpp"
 
 namespace {
@@ -87,13 +86,3 @@ void BM_FiftyClientsForAMinute(benchmark::State& state) {
 BENCHMARK(BM_FiftyClientsForAMinute)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The node builds engine values, which live in the host's storage here.
-  engine::use_host_values();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
