@@ -7,19 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash scripts/setup.sh
-# The virtual display and Mesa's software OpenGL, which only the pictures need.
-missing=()
-for p in xvfb xauth libgl1-mesa-dri; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# With the virtual display and Mesa's software OpenGL, which only the pictures need.
+bash scripts/setup.sh xvfb xauth libgl1-mesa-dri
 # The same search as the engine tests': GODOT_EDITOR, the PATH, then beside the repository.
 editor=${GODOT_EDITOR:-$(command -v godot-editor || echo "$root/../shared/engine/godot-editor")}
 [ -x "$editor" ] || { echo "screenshots.sh: no engine at $editor (set GODOT_EDITOR)" >&2; exit 1; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a Debian machine, skipping what is already there.
+# Installs what the build needs on a Debian machine, and any further packages named as arguments,
+# skipping what is already there.
+#   bash scripts/setup.sh [PACKAGE...]
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libsodium-dev libicu-dev libgtest-dev libgmock-dev
+packages=("$@" cmake make g++ pkg-config libsodium-dev libicu-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libpng-dev clang-16 libfuzzer-16-dev
           libclang-rt-16-dev python3)
 missing=()
