@@ -13,7 +13,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-SERVER_STOP_SECONDS = 10
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from dev_server_process import running_dev_server  # noqa: E402
 
 
 def copy_project(demo: Path, addon: Path, project: Path) -> None:
@@ -24,16 +25,6 @@ def copy_project(demo: Path, addon: Path, project: Path) -> None:
     for name in ("extension_list.cfg", "global_script_class_cache.cfg"):
         shutil.copy(demo / ".godot" / name, project / ".godot" / name)
     shutil.copytree(addon, project / "addons" / "client_ext")
-
-
-def start_server(program: str) -> tuple[subprocess.Popen, str]:
-    server = subprocess.Popen([program, "--port", "0"], stdout=subprocess.PIPE, text=True)
-    line = server.stdout.readline() if server.stdout else ""
-    found = re.search(r"listening on (\S+)", line)
-    if not found:
-        server.kill()
-        sys.exit(f"the dev server did not say where it listens: {line!r}")
-    return server, found.group(1)
 
 
 def play(godot: str, project: Path, address: str, seconds: int) -> subprocess.CompletedProcess:
@@ -72,12 +63,8 @@ def main() -> int:
     args = parser.parse_args()
 
     copy_project(args.demo, args.addon, args.project)
-    server, address = start_server(args.dev_server)
-    try:
+    with running_dev_server(args.dev_server) as address:
         run = play(args.godot, args.project, address, args.seconds)
-    finally:
-        server.terminate()
-        server.wait(timeout=SERVER_STOP_SECONDS)
     print(run.stdout)
     print(run.stderr, file=sys.stderr)
     problems = check(run)

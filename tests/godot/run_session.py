@@ -10,24 +10,14 @@ engine-host with the server's address filled in. Passes when the run exits 0 and
 
 import argparse
 import difflib
-import re
 import subprocess
 import sys
 from pathlib import Path
 
-SERVER_STOP_SECONDS = 10
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from dev_server_process import running_dev_server  # noqa: E402
+
 RUN_SECONDS = 150
-
-
-def start_server(program: str) -> tuple[subprocess.Popen, str]:
-    server = subprocess.Popen([program, "--busy", "--port", "0"], stdout=subprocess.PIPE,
-                              text=True)
-    line = server.stdout.readline() if server.stdout else ""
-    found = re.search(r"listening on (\S+)", line)
-    if not found:
-        server.kill()
-        sys.exit(f"the dev server did not say where it listens: {line!r}")
-    return server, found.group(1)
 
 
 def in_engine(args: argparse.Namespace, address: str) -> tuple[int, str]:
@@ -72,12 +62,8 @@ def main() -> int:
     parser.add_argument("--script", type=Path)
     args = parser.parse_args()
 
-    server, address = start_server(args.dev_server)
-    try:
+    with running_dev_server(args.dev_server, "--busy") as address:
         status, output = in_engine(args, address) if args.godot else through_host(args, address)
-    finally:
-        server.terminate()
-        server.wait(timeout=SERVER_STOP_SECONDS)
     expected = args.expected.read_text().splitlines()
     actual = session_lines(output)
     failed = False
