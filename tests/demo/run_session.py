@@ -13,6 +13,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # leaves the source tree as it is
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from dev_server_process import running_dev_server  # noqa: E402
 
