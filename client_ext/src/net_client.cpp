@@ -163,11 +163,11 @@ void apply_message(NetClientState& state, shared::ServerMessage message) {
           state.character = std::move(m.sheet);
           ++state.character_version;
         } else if constexpr (std::is_same_v<M, server::Notice>) {
-          state.notices.push_back(std::move(m.text));
+          state.notices.push(std::move(m.text));
         } else if constexpr (std::is_same_v<M, server::Chat>) {
-          state.chat.push_back({m.channel, std::move(m.from), std::move(m.to), std::move(m.text)});
+          state.chat.push({m.channel, std::move(m.from), std::move(m.to), std::move(m.text)});
         } else if constexpr (std::is_same_v<M, server::GroupInvite>) {
-          state.group_invites.push_back(std::move(m.from));
+          state.group_invites.push(std::move(m.from));
         } else if constexpr (std::is_same_v<M, server::Group>) {
           state.group = std::move(m.members);
         }

@@ -70,6 +70,60 @@ struct PendingEvent {
   shared::GameEvent event;
 };
 
+// What one queue the scripts drain may hold. A server could otherwise fill memory for as long
+// as the scripts do not take the queue; a game that takes its queues every frame never comes
+// near these.
+struct QueueLimits {
+  std::size_t entries = 0;
+  std::size_t bytes = 0;
+};
+inline constexpr QueueLimits ready_event_limits{32768, 32768 * sizeof(shared::GameEvent)};
+inline constexpr QueueLimits text_queue_limits{4096, 1024 * 1024};
+
+// What an entry of a drained queue holds: its record and the texts it owns.
+inline std::size_t held_bytes(const shared::GameEvent&) { return sizeof(shared::GameEvent); }
+inline std::size_t held_bytes(const std::string& text) { return sizeof(std::string) + text.size(); }
+inline std::size_t held_bytes(const ChatLine& line) {
+  return sizeof(ChatLine) + line.from.size() + line.to.size() + line.text.size();
+}
+
+// A queue the scripts drain, oldest first, that drops its oldest entries past its limits.
+template <class T>
+class DrainedQueue {
+ public:
+  explicit DrainedQueue(QueueLimits limits) : limits_(limits) {}
+
+  // An entry that passes the byte limit by itself goes too.
+  void push(T entry) {
+    bytes_ += held_bytes(entry);
+    entries_.push_back(std::move(entry));
+    while (!entries_.empty() && (entries_.size() > limits_.entries || bytes_ > limits_.bytes)) {
+      bytes_ -= held_bytes(entries_.front());
+      entries_.pop_front();
+    }
+  }
+  // Everything, oldest first, leaving the queue empty.
+  std::deque<T> take() {
+    bytes_ = 0;
+    return std::exchange(entries_, {});
+  }
+  void clear() {
+    entries_.clear();
+    bytes_ = 0;
+  }
+
+  const std::deque<T>& entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::size_t bytes() const { return bytes_; }
+  const QueueLimits& limits() const { return limits_; }
+
+ private:
+  QueueLimits limits_;
+  std::deque<T> entries_;
+  std::size_t bytes_ = 0;
+};
+
 // The state before any snapshot: a level-1 player at full health.
 shared::PlayerState default_player_state();
 
@@ -90,11 +144,11 @@ struct NetClientState {
   std::uint64_t character_version = 0;
 
   std::vector<std::uint64_t> group;
-  std::vector<std::string> notices;
-  std::vector<ChatLine> chat;
-  std::vector<std::string> group_invites;
+  DrainedQueue<std::string> notices{text_queue_limits};
+  DrainedQueue<ChatLine> chat{text_queue_limits};
+  DrainedQueue<std::string> group_invites{text_queue_limits};
   std::deque<PendingEvent> pending_events;
-  std::vector<shared::GameEvent> ready_events;
+  DrainedQueue<shared::GameEvent> ready_events{ready_event_limits};
 
   std::deque<shared::Snapshot> snapshots;  // oldest first
   std::optional<std::uint32_t> last_snapshot_tick;
