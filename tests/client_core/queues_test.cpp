@@ -178,7 +178,7 @@ TEST(Queues, GroupIsReadAndInvitesAreTakenOnce) {
 }
 
 // A server can send news faster than the scripts take it. Each queue keeps its newest entries
-// within its limits, the oldest going first, and a text too big for the whole queue goes.
+// within its limits, the oldest going first; a text too big for the whole queue is dropped.
 TEST(Queues, PastTheirLimitsTheOldestNewsGoesFirst) {
   using Add = std::function<void(client_ext::NetClientState&, std::string)>;
   using Take = std::function<std::vector<std::string>(client_ext::NetClient&)>;
@@ -243,7 +243,7 @@ TEST(Queues, PastTheirLimitsTheOldestNewsGoesFirst) {
 
     c.add(node.state(), "kept");
     c.add(node.state(), std::string(limits.bytes, 'x'));
-    EXPECT_TRUE(c.take(node).empty());
+    EXPECT_EQ(c.take(node), std::vector<std::string>{"kept"});
   }
 }
 

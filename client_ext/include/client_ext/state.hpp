@@ -93,9 +93,11 @@ class DrainedQueue {
  public:
   explicit DrainedQueue(QueueLimits limits) : limits_(limits) {}
 
-  // An entry that passes the byte limit by itself goes too.
+  // An entry that passes the byte limit by itself is dropped, and the others stay.
   void push(T entry) {
-    bytes_ += held_bytes(entry);
+    const std::size_t held = held_bytes(entry);
+    if (held > limits_.bytes) return;
+    bytes_ += held;
     entries_.push_back(std::move(entry));
     while (!entries_.empty() && (entries_.size() > limits_.entries || bytes_ > limits_.bytes)) {
       bytes_ -= held_bytes(entries_.front());
