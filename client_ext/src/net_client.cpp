@@ -105,6 +105,7 @@ void run_frame(NetClientState& state, double delta, Clock::time_point now) {
   receive_snapshots(state, now);
   if (state.in_game && state.connected()) run_input_steps(state, static_cast<float>(delta));
   advance_render_clock(state, delta, now);
+  update_window_matches(state);
   release_events(state);
   (void)connection.transport.send_packets(connection.channel);
 }
@@ -194,6 +195,7 @@ void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::tim
     }
   }
   state.snapshots.push_back(std::move(snapshot));
+  ++state.snapshots_accepted;
   trim_snapshots(state.snapshots);
   state.last_snapshot_time = now;
 }

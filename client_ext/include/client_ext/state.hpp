@@ -1,13 +1,14 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,21 @@ class DrainedQueue {
 // The state before any snapshot: a level-1 player at full health.
 shared::PlayerState default_player_state();
 
+// Where each entry of an interpolation window's newer snapshot stands in the older one, matched
+// by id, or no_match. Made once for each pair of snapshots the window moves to and read by every
+// view of the frame, so that matching costs the same whatever order or ids a server sends.
+inline constexpr std::uint32_t no_match = 0xFFFFFFFF;
+struct WindowMatches {
+  std::uint64_t older_serial = 0;  // the pair, as snapshot serials
+  std::uint64_t newer_serial = 0;
+  // How many players, monsters and shots each of the two lists.
+  std::array<std::size_t, 3> older_counts{};
+  std::array<std::size_t, 3> newer_counts{};
+  std::vector<std::uint32_t> players;
+  std::vector<std::uint32_t> monsters;
+  std::vector<std::uint32_t> shots;
+};
+
 // Everything one node knows. The frame loop is the only writer apart from the few fields the
 // script methods set (held input, latches, drained queues, queued requests).
 struct NetClientState {
@@ -141,7 +157,9 @@ struct NetClientState {
   std::uint64_t zone_version = 0;
 
   std::vector<shared::RosterEntry> roster;
-  std::unordered_map<std::uint64_t, std::string> names;
+  // Ordered, not hashed: the server picks the ids, and ids picked to share a hash bucket would
+  // make every insertion and lookup walk all of them.
+  std::map<std::uint64_t, std::string> names;
   std::optional<shared::CharacterSheet> character;
   std::uint64_t character_version = 0;
 
@@ -153,6 +171,9 @@ struct NetClientState {
   DrainedQueue<shared::GameEvent> ready_events{ready_event_limits};
 
   std::deque<shared::Snapshot> snapshots;  // oldest first
+  // Snapshots accepted since the node was made: the newest one's serial.
+  std::uint64_t snapshots_accepted = 0;
+  std::optional<WindowMatches> window_matches;
   std::optional<std::uint32_t> last_snapshot_tick;
   std::optional<Clock::time_point> last_snapshot_time;
   // In ticks; 64-bit, as a 32-bit float stops adding up frames once ticks pass 2^24.
@@ -181,9 +202,18 @@ struct Window {
   const shared::Snapshot* older = nullptr;
   const shared::Snapshot* newer = nullptr;
   float t = 1.0f;
+  std::uint64_t older_serial = 0;
+  std::uint64_t newer_serial = 0;
 };
 
 std::optional<Window> interpolation_window(const NetClientState& state);
+// Matches each entry of the newer snapshot with the same place in the older one when the ids
+// agree there, else with the first entry of the older one with its id.
+WindowMatches match_window(const Window& window);
+// The frame's matches when they are for this window, else `fallback`, made here (for a state
+// changed outside the frame).
+const WindowMatches& matches_for(const NetClientState& state, const Window& window,
+                                 WindowMatches& fallback);
 // How far the local player has come through the current input step, 0 to 1.
 float step_fraction(const NetClientState& state);
 // The memory a snapshot takes once decoded: the record and the elements of its lists.
