@@ -217,22 +217,24 @@ constexpr std::uint32_t huge_zone_monsters = 43000;
 // reverse.
 void BM_HugeSnapshotsGetMonsters(benchmark::State& state) {
   const bool reversing = state.range(0) != 0;
-  const std::size_t heap_before = heap_in_use();
-  Session session;
   std::vector<shared::MonsterView> monsters(huge_zone_monsters);
   for (std::uint32_t i = 0; i < huge_zone_monsters; ++i) {
     monsters[i] = {.id = 1000 + i, .pos = {float(i % 500) * 8, float(i / 500) * 8}, .hp = 40};
   }
+  const std::size_t heap_before = heap_in_use();
+  Session session;
   Figures figures;
   std::size_t wire_bytes = 0;
   for (auto _ : state) {
-    auto snapshot = session.snapshot();
-    snapshot.monsters = monsters;
-    for (auto& m : snapshot.monsters) m.pos.x += float(session.tick() % 4);
-    if (reversing && session.tick() % 2 == 0) std::ranges::reverse(snapshot.monsters);
-    const shared::ServerMessage message = server::Snapshot{std::move(snapshot)};
-    wire_bytes = shared::wire::encode(message).size();
-    session.send_unreliable(message);
+    {
+      auto snapshot = session.snapshot();
+      snapshot.monsters = monsters;
+      for (auto& m : snapshot.monsters) m.pos.x += float(session.tick() % 4);
+      if (reversing && session.tick() % 2 == 0) std::ranges::reverse(snapshot.monsters);
+      const shared::ServerMessage message = server::Snapshot{std::move(snapshot)};
+      wire_bytes = shared::wire::encode(message).size();
+      session.send_unreliable(message);
+    }
     figures.note(session.frame(), session.node.state());
 
     const auto start = std::chrono::steady_clock::now();
