@@ -119,7 +119,6 @@ class DrainedQueue {
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   std::size_t bytes() const { return bytes_; }
-  const QueueLimits& limits() const { return limits_; }
 
  private:
   QueueLimits limits_;
@@ -137,7 +136,7 @@ inline constexpr std::uint32_t no_match = 0xFFFFFFFF;
 struct WindowMatches {
   std::uint64_t older_serial = 0;  // the pair, as snapshot serials
   std::uint64_t newer_serial = 0;
-  // How many players, monsters and shots each of the two lists.
+  // How many players, monsters and shots each of the two snapshots lists.
   std::array<std::size_t, 3> older_counts{};
   std::array<std::size_t, 3> newer_counts{};
   std::vector<std::uint32_t> players;
