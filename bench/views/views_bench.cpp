@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "client_ext/character_views.hpp"
+#include "client_ext/frame.hpp"
 #include "client_ext/world_views.hpp"
 #include "engine/host_values.hpp"
 #include "shared/zones.hpp"
@@ -75,6 +76,8 @@ NetClientState busy_state() {
   state.last_snapshot_time = client_ext::Clock::now();
   state.render_tick = static_cast<float>(older.tick + 1);
   state.snapshots = {std::move(older), std::move(newer)};
+  state.snapshots_accepted = 2;
+  client_ext::update_window_matches(state);  // as the frame does
   return state;
 }
 

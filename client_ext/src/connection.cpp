@@ -11,6 +11,7 @@
 #include "client_ext/net_client.hpp"
 #include "engine/binding.hpp"
 #include "shared/login.hpp"
+#include "shared/text.hpp"
 #include "transport/netcode_client.hpp"
 #include "transport/udp_socket.hpp"
 
@@ -19,6 +20,12 @@ namespace {
 
 namespace login = shared::login;
 namespace netcode = transport::netcode;
+
+// A failure line repeats a text from a script or the system; a line stays readable however long
+// the text was.
+constexpr std::size_t quoted_characters = 200;
+
+std::string quoted(std::string_view text) { return shared::shortened(text, quoted_characters); }
 
 // A port is 1 to 65535 in decimal digits only. The resolver would also take a service name, a
 // sign or spaces, and wrap a larger number.
@@ -97,7 +104,7 @@ bool start_connection(NetClientState& state, const Login& login,
       login::name_to_user_data(login.name, login.key, login::game_version, login.girl);
   auto client = netcode::ClientTransport::create(unix_time, parameters, std::move(socket));
   if (!client) {
-    engine::print_error("could not start connection: " + client.error().text());
+    engine::print_error("could not start connection: " + quoted(client.error().text()));
     return false;
   }
   state.connection.reset(new Connection{transport::channel::Endpoint(), std::move(*client)});
@@ -126,12 +133,12 @@ bool NetClient::connect_to_server(const String& address, const String& name, con
   if (!key) return false;
   const auto server = resolve_ipv4(address.utf8());
   if (!server) {
-    engine::print_warning("could not understand server address '" + address.utf8() + "'");
+    engine::print_warning("could not understand server address '" + quoted(address.utf8()) + "'");
     return false;
   }
   auto socket = transport::UdpSocket::bind(transport::SocketAddress::ipv4(0, 0, 0, 0, 0));
   if (!socket) {
-    engine::print_error("could not open a UDP socket: " + socket.error().text());
+    engine::print_error("could not open a UDP socket: " + quoted(socket.error().text()));
     return false;
   }
   const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(

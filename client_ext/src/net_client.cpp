@@ -105,6 +105,7 @@ void run_frame(NetClientState& state, double delta, Clock::time_point now) {
   receive_snapshots(state, now);
   if (state.in_game && state.connected()) run_input_steps(state, static_cast<float>(delta));
   advance_render_clock(state, delta, now);
+  update_window_matches(state);
   release_events(state);
   (void)connection.transport.send_packets(connection.channel);
 }
@@ -163,11 +164,11 @@ void apply_message(NetClientState& state, shared::ServerMessage message) {
           state.character = std::move(m.sheet);
           ++state.character_version;
         } else if constexpr (std::is_same_v<M, server::Notice>) {
-          state.notices.push_back(std::move(m.text));
+          state.notices.push(std::move(m.text));
         } else if constexpr (std::is_same_v<M, server::Chat>) {
-          state.chat.push_back({m.channel, std::move(m.from), std::move(m.to), std::move(m.text)});
+          state.chat.push({m.channel, std::move(m.from), std::move(m.to), std::move(m.text)});
         } else if constexpr (std::is_same_v<M, server::GroupInvite>) {
-          state.group_invites.push_back(std::move(m.from));
+          state.group_invites.push(std::move(m.from));
         } else if constexpr (std::is_same_v<M, server::Group>) {
           state.group = std::move(m.members);
         }
@@ -194,6 +195,7 @@ void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::tim
     }
   }
   state.snapshots.push_back(std::move(snapshot));
+  ++state.snapshots_accepted;
   trim_snapshots(state.snapshots);
   state.last_snapshot_time = now;
 }

@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
@@ -8,6 +12,50 @@ namespace client_ext {
 namespace {
 
 std::int8_t sign(std::int32_t v) { return static_cast<std::int8_t>((v > 0) - (v < 0)); }
+
+// Both snapshots mostly list things in the same order, so the same place is tried first; the
+// rest are looked up among the older entries sorted by id, where a server's choice of order or
+// ids cannot make the lookup slower.
+template <class T, class IdOf>
+std::vector<std::uint32_t> match_by_id(const std::vector<T>& older, const std::vector<T>& newer,
+                                       IdOf id_of) {
+  std::vector<std::uint32_t> matches(newer.size(), no_match);
+  bool all_in_place = true;
+  for (std::size_t i = 0; i < newer.size(); ++i) {
+    if (i < older.size() && std::invoke(id_of, older[i]) == std::invoke(id_of, newer[i])) {
+      matches[i] = static_cast<std::uint32_t>(i);
+    } else {
+      all_in_place = false;
+    }
+  }
+  if (all_in_place) return matches;
+  using Id = std::decay_t<std::invoke_result_t<IdOf, const T&>>;
+  std::vector<std::pair<Id, std::uint32_t>> by_id;
+  by_id.reserve(older.size());
+  for (std::size_t i = 0; i < older.size(); ++i) {
+    by_id.emplace_back(std::invoke(id_of, older[i]), static_cast<std::uint32_t>(i));
+  }
+  std::ranges::sort(by_id);  // equal ids by place, so the first of them leads
+  for (std::size_t i = 0; i < newer.size(); ++i) {
+    if (matches[i] != no_match) continue;
+    const Id id = std::invoke(id_of, newer[i]);
+    const auto found = std::ranges::lower_bound(by_id, std::pair<Id, std::uint32_t>{id, 0});
+    if (found != by_id.end() && found->first == id) matches[i] = found->second;
+  }
+  return matches;
+}
+
+std::array<std::size_t, 3> counts(const shared::Snapshot& snapshot) {
+  return {snapshot.players.size(), snapshot.monsters.size(), snapshot.shots.size()};
+}
+
+// Whether matches made earlier are those of this window, and so index within its snapshots.
+bool fits(const WindowMatches& matches, const Window& window) {
+  return matches.older_serial == window.older_serial &&
+         matches.newer_serial == window.newer_serial &&
+         matches.older_counts == counts(*window.older) &&
+         matches.newer_counts == counts(*window.newer);
+}
 
 shared::Input next_input(NetClientState& state) {
   shared::Input input = state.held_input;
@@ -99,15 +147,49 @@ std::optional<Window> interpolation_window(const NetClientState& state) {
   if (state.snapshots.empty() || !state.render_tick) return std::nullopt;
   const double clock = *state.render_tick;
   const auto& snapshots = state.snapshots;
+  const auto serial = [&](std::size_t i) {
+    return state.snapshots_accepted - (snapshots.size() - 1 - i);
+  };
   for (std::size_t i = 0; i + 1 < snapshots.size(); ++i) {
     const auto& a = snapshots[i];
     const auto& b = snapshots[i + 1];
     if (a.tick <= clock && clock < b.tick) {
       const auto t = (clock - a.tick) / static_cast<double>(b.tick - a.tick);
-      return Window{&a, &b, static_cast<float>(t)};
+      return Window{&a, &b, static_cast<float>(t), serial(i), serial(i + 1)};
     }
   }
-  return Window{&snapshots.back(), &snapshots.back(), 1.0f};
+  const std::size_t last = snapshots.size() - 1;
+  return Window{&snapshots.back(), &snapshots.back(), 1.0f, serial(last), serial(last)};
+}
+
+WindowMatches match_window(const Window& window) {
+  const auto& older = *window.older;
+  const auto& newer = *window.newer;
+  return WindowMatches{
+      .older_serial = window.older_serial,
+      .newer_serial = window.newer_serial,
+      .older_counts = counts(older),
+      .newer_counts = counts(newer),
+      .players = match_by_id(older.players, newer.players, [](const auto& p) { return p.first; }),
+      .monsters = match_by_id(older.monsters, newer.monsters, &shared::MonsterView::id),
+      .shots = match_by_id(older.shots, newer.shots, &shared::ShotView::id),
+  };
+}
+
+const WindowMatches& matches_for(const NetClientState& state, const Window& window,
+                                 WindowMatches& fallback) {
+  if (state.window_matches && fits(*state.window_matches, window)) return *state.window_matches;
+  fallback = match_window(window);
+  return fallback;
+}
+
+void update_window_matches(NetClientState& state) {
+  const auto window = interpolation_window(state);
+  if (!window) {
+    state.window_matches.reset();
+  } else if (!state.window_matches || !fits(*state.window_matches, *window)) {
+    state.window_matches = match_window(*window);
+  }
 }
 
 float step_fraction(const NetClientState& state) {

@@ -12,10 +12,9 @@ namespace event = shared::event;
 
 using engine::Vector2;
 
-PackedStringArray take_texts(std::vector<std::string>& queue) {
-  PackedStringArray texts(queue.begin(), queue.end());
-  queue.clear();
-  return texts;
+PackedStringArray take_texts(DrainedQueue<std::string>& queue) {
+  const auto taken = queue.take();
+  return PackedStringArray(taken.begin(), taken.end());
 }
 
 // What the scripts see of one event beyond its type, position and target.
@@ -105,7 +104,7 @@ bool is_due(const NetClientState& state, std::uint32_t tick) {
 void release_events(NetClientState& state) {
   auto& pending = state.pending_events;
   while (!pending.empty() && is_due(state, pending.front().tick)) {
-    state.ready_events.push_back(std::move(pending.front().event));
+    state.ready_events.push(std::move(pending.front().event));
     pending.pop_front();
   }
 }
@@ -121,7 +120,7 @@ PackedStringArray NetClient::take_notices() { return take_texts(state_.notices);
 TypedArray<Dictionary> NetClient::take_chat() {
   const ViewKeys& k = state_.keys;
   TypedArray<Dictionary> lines;
-  for (const auto& line : state_.chat) {
+  for (const auto& line : state_.chat.take()) {
     Dictionary d;
     d.set(k.channel, channel_name(line.channel));
     d.set(k.from, line.from);
@@ -129,16 +128,14 @@ TypedArray<Dictionary> NetClient::take_chat() {
     d.set(k.text, line.text);
     lines.push_back(std::move(d));
   }
-  state_.chat.clear();
   return lines;
 }
 
 TypedArray<Dictionary> NetClient::take_events() {
   TypedArray<Dictionary> events;
-  for (const auto& e : state_.ready_events) {
+  for (const auto& e : state_.ready_events.take()) {
     events.push_back(event_dictionary(state_.keys, e, state_.my_id));
   }
-  state_.ready_events.clear();
   return events;
 }
 

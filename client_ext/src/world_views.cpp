@@ -64,18 +64,13 @@ const shared::Snapshot* latest(const NetClientState& state) {
   return state.snapshots.empty() ? nullptr : &state.snapshots.back();
 }
 
-// Where something of the newer snapshot is drawn: blended when the older one has it too. Both
-// snapshots mostly list things in the same order, so the same place is tried first.
-template <class T, class IdOf, class PosOf>
-Vec2 blended_pos(const std::vector<T>& older, std::size_t index, const T& newer, float t,
-                 IdOf id_of, PosOf pos_of) {
-  const auto id = std::invoke(id_of, newer);
+// Where something of the newer snapshot is drawn: blended when the older one has it too, at
+// `match`.
+template <class T, class PosOf>
+Vec2 blended_pos(const std::vector<T>& older, std::uint32_t match, const T& newer, float t,
+                 PosOf pos_of) {
   const Vec2 to = std::invoke(pos_of, newer);
-  if (index < older.size() && std::invoke(id_of, older[index]) == id) {
-    return blend(std::invoke(pos_of, older[index]), to, t);
-  }
-  const auto before = std::ranges::find(older, id, id_of);
-  return before == older.end() ? to : blend(std::invoke(pos_of, *before), to, t);
+  return match == no_match ? to : blend(std::invoke(pos_of, older[match]), to, t);
 }
 
 float swing_value(const shared::PlayerState& player, float f) {
@@ -276,15 +271,16 @@ Dictionary other_players(const NetClientState& state) {
   Dictionary players;
   const auto window = interpolation_window(state);
   if (!window) return players;
+  WindowMatches fallback;
+  const auto& matches = matches_for(state, *window, fallback).players;
   const auto& older = window->older->players;
   const auto& newer = window->newer->players;
   players.reserve(newer.size());
   for (std::size_t i = 0; i < newer.size(); ++i) {
     const auto& [id, player] = newer[i];
     if (state.my_id == id) continue;
-    const Vec2 pos = blended_pos(
-        older, i, newer[i], window->t, [](const auto& entry) { return entry.first; },
-        [](const auto& entry) { return entry.second.pos; });
+    const Vec2 pos = blended_pos(older, matches[i], newer[i], window->t,
+                                 [](const auto& entry) { return entry.second.pos; });
     Dictionary d = player_dict(k, player, pos, 0.0f);
     d.set(k.name, name_or_empty(state, id));
     players.set(number(id), std::move(d));
@@ -295,6 +291,9 @@ Dictionary other_players(const NetClientState& state) {
 Array players_online(const NetClientState& state) {
   const ViewKeys& k = state.keys;
   Array list;
+  // Sorted, so that a long roster and a long group cost their lengths, not their product.
+  std::vector<std::uint64_t> group = state.group;
+  std::ranges::sort(group);
   for (const shared::RosterEntry& entry : state.roster) {
     Dictionary d;
     d.set(k.id, number(entry.id));
@@ -303,7 +302,7 @@ Array players_online(const NetClientState& state) {
     d.set(k.cls, entry.cls.name());
     d.set(k.place, zone_name(state, entry.zone));
     d.set(k.here, entry.zone == state.current_zone);
-    d.set(k.grouped, std::ranges::find(state.group, entry.id) != state.group.end());
+    d.set(k.grouped, std::ranges::binary_search(group, entry.id));
     d.set(k.you, state.my_id == entry.id);
     list.push_back(std::move(d));
   }
@@ -426,13 +425,14 @@ Dictionary monsters(const NetClientState& state) {
   Dictionary all;
   const auto window = interpolation_window(state);
   if (!window) return all;
+  WindowMatches fallback;
+  const auto& matches = matches_for(state, *window, fallback).monsters;
   const auto& older = window->older->monsters;
   const auto& newer = window->newer->monsters;
   all.reserve(newer.size());
   for (std::size_t i = 0; i < newer.size(); ++i) {
     const shared::MonsterView& m = newer[i];
-    const Vec2 pos =
-        blended_pos(older, i, m, window->t, &shared::MonsterView::id, &shared::MonsterView::pos);
+    const Vec2 pos = blended_pos(older, matches[i], m, window->t, &shared::MonsterView::pos);
     all.set(m.id, monster_dict(k, m, pos));
   }
   return all;
@@ -443,13 +443,14 @@ Dictionary shots(const NetClientState& state) {
   Dictionary all;
   const auto window = interpolation_window(state);
   if (!window) return all;
+  WindowMatches fallback;
+  const auto& matches = matches_for(state, *window, fallback).shots;
   const auto& older = window->older->shots;
   const auto& newer = window->newer->shots;
   for (std::size_t i = 0; i < newer.size(); ++i) {
     const shared::ShotView& shot = newer[i];
     Dictionary d;
-    d.set(k.pos, vector2(blended_pos(older, i, shot, window->t, &shared::ShotView::id,
-                                     &shared::ShotView::pos)));
+    d.set(k.pos, vector2(blended_pos(older, matches[i], shot, window->t, &shared::ShotView::pos)));
     d.set(k.dir, vector2(shot.dir));
     d.set(k.kind, shot.kind.key());
     all.set(shot.id, std::move(d));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -274,6 +276,73 @@ TEST(ChannelReceive, UnreliableSlicesAreGivenUpThreeSecondsAfterTheLast) {
   EXPECT_EQ(receiver.bytes_held(unreliable), 0u);
   receiver.process_packet(packets[2]);
   EXPECT_TRUE(drain(receiver, unreliable).empty());
+}
+
+// A message of more than half the unreliable channel's limit, as the packets of its slices.
+std::vector<Bytes> large_unreliable_message(std::uint64_t message_id, const Bytes& bytes,
+                                            std::uint64_t& sequence) {
+  const std::uint64_t count = (bytes.size() + channel::slice_size - 1) / channel::slice_size;
+  std::vector<Bytes> packets;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::size_t begin = i * channel::slice_size;
+    const std::size_t length = std::min(channel::slice_size, bytes.size() - begin);
+    packets.push_back(write(channel::Slice{.reliable = false,
+                                           .sequence = sequence++,
+                                           .channel = unreliable,
+                                           .message_id = message_id,
+                                           .index = i,
+                                           .count = count,
+                                           .bytes = std::span(bytes).subspan(begin, length)}));
+  }
+  return packets;
+}
+
+// Late slices of a message that is already rebuilt, or that a newer one overtook, must reserve
+// nothing: a second reservation of a large message leaves no room for the next one.
+TEST(ChannelReceive, LateUnreliableSlicesReserveNothing) {
+  const Bytes first = pattern(3'000'000, 1);
+  const Bytes next = pattern(3'000'000, 2);
+  const struct {
+    const char* what;
+    std::uint64_t late_id;  // message 1 is the one delivered
+  } cases[] = {{"a copy of a slice of the delivered message", 1},
+               {"a slice of an older message that never came whole", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Endpoint receiver = connected();
+    std::uint64_t sequence = 0;
+    const auto delivered = large_unreliable_message(1, first, sequence);
+    for (const auto& packet : delivered) receiver.process_packet(packet);
+    EXPECT_EQ(drain(receiver, unreliable), std::vector<Bytes>{first});
+
+    receiver.process_packet(large_unreliable_message(c.late_id, first, sequence)[7]);
+    EXPECT_EQ(receiver.bytes_held(unreliable), 0u);
+
+    for (const auto& packet : large_unreliable_message(2, next, sequence)) {
+      receiver.process_packet(packet);
+    }
+    EXPECT_EQ(drain(receiver, unreliable), std::vector<Bytes>{next});
+    EXPECT_EQ(receiver.bytes_held(unreliable), 0u);
+  }
+}
+
+// Once a newer message is whole, an older one being rebuilt can never be delivered.
+TEST(ChannelReceive, ARebuiltMessageReleasesOlderUnfinishedOnes) {
+  Endpoint receiver = connected();
+  std::uint64_t sequence = 0;
+  const Bytes old = pattern(3000, 1);
+  const Bytes newer = pattern(3000, 2);
+  receiver.process_packet(large_unreliable_message(0, old, sequence)[0]);
+  for (const auto& packet : large_unreliable_message(1, newer, sequence)) {
+    receiver.process_packet(packet);
+  }
+  EXPECT_EQ(receiver.bytes_held(unreliable), channel::held_charge(newer.size()));
+  EXPECT_EQ(drain(receiver, unreliable), std::vector<Bytes>{newer});
+  for (const auto& packet : large_unreliable_message(0, old, sequence)) {
+    receiver.process_packet(packet);
+  }
+  EXPECT_TRUE(drain(receiver, unreliable).empty());
+  EXPECT_EQ(receiver.bytes_held(unreliable), 0u);
 }
 
 TEST(ChannelReceive, ReceiveSideLimits) {

@@ -125,8 +125,8 @@ TEST(ReliableMessages, ChangeTheStateAsTheyArrive) {
   client_ext::apply_message(state, server::GroupInvite{"Ada"});
   client_ext::apply_message(state, server::Snapshot{});
   EXPECT_EQ(state.group, (std::vector<std::uint64_t>{4, 5}));
-  EXPECT_EQ(state.notices, std::vector<std::string>{"hi"});
-  EXPECT_EQ(state.group_invites, std::vector<std::string>{"Ada"});
+  EXPECT_EQ(state.notices.entries(), std::deque<std::string>{"hi"});
+  EXPECT_EQ(state.group_invites.entries(), std::deque<std::string>{"Ada"});
   EXPECT_TRUE(state.snapshots.empty());
 }
 

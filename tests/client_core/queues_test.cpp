@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "client_ext/frame.hpp"
 #include "client_fixture.hpp"
 
@@ -82,12 +86,14 @@ TEST(EventRelease, PastTheByteLimitTheOldestWaitingEventsGoFirst) {
   client_ext::release_events(state);
   ASSERT_EQ(state.ready_events.size(), over);
   EXPECT_EQ(state.pending_events.size(), room);
-  EXPECT_EQ(state.ready_events.back(), shared::GameEvent(regrew(over - 1)));
+  EXPECT_EQ(state.ready_events.entries().back(), shared::GameEvent(regrew(over - 1)));
 
+  // Released together, they are more than the ready queue keeps: its newest stay.
   state.render_tick = 1010.0;
   client_ext::release_events(state);
-  ASSERT_EQ(state.ready_events.size(), room + over);
-  EXPECT_EQ(state.ready_events[over], shared::GameEvent(regrew(over)));
+  const std::size_t kept = client_ext::ready_event_limits.entries;
+  ASSERT_EQ(state.ready_events.size(), kept);
+  EXPECT_EQ(state.ready_events.entries().front(), shared::GameEvent(regrew(room + over - kept)));
   EXPECT_TRUE(state.pending_events.empty());
 }
 
@@ -95,14 +101,17 @@ TEST(TakeEvents, GivesOneDictionaryPerEventWithItsKeysInOrder) {
   client_ext::NetClient node;
   auto& state = node.state();
   state.my_id = 7;
-  state.ready_events = {
-      event::LevelUp{shared::target::Player{8}, 7, {1, 2}},
-      event::PickedUp{shared::target::Player{7}, shared::ItemKind::RedPotion, 3, {}},
-      event::Damaged{shared::target::Player{7}, -12, {}},
-      event::Damaged{shared::target::Monster{40}, 30, {}},
-      event::Exploded{{5, 6}, 48.0f},
-      event::Shield{shared::target::Player{7}, {}, false},
-  };
+  for (const shared::GameEvent& e : {
+           shared::GameEvent(event::LevelUp{shared::target::Player{8}, 7, {1, 2}}),
+           shared::GameEvent(
+               event::PickedUp{shared::target::Player{7}, shared::ItemKind::RedPotion, 3, {}}),
+           shared::GameEvent(event::Damaged{shared::target::Player{7}, -12, {}}),
+           shared::GameEvent(event::Damaged{shared::target::Monster{40}, 30, {}}),
+           shared::GameEvent(event::Exploded{{5, 6}, 48.0f}),
+           shared::GameEvent(event::Shield{shared::target::Player{7}, {}, false}),
+       }) {
+    state.ready_events.push(e);
+  }
   const auto events = node.take_events();
   ASSERT_EQ(events.size(), 6u);
   const auto level_up = dict(events[0]);
@@ -166,6 +175,93 @@ TEST(Queues, GroupIsReadAndInvitesAreTakenOnce) {
   EXPECT_EQ(node.get_group().size(), 2u);
   EXPECT_EQ(node.take_group_invites().size(), 1u);
   EXPECT_TRUE(node.take_group_invites().empty());
+}
+
+// A server can send news faster than the scripts take it. Each queue keeps its newest entries
+// within its limits, the oldest going first; a text too big for the whole queue is dropped.
+TEST(Queues, PastTheirLimitsTheOldestNewsGoesFirst) {
+  using Add = std::function<void(client_ext::NetClientState&, std::string)>;
+  using Take = std::function<std::vector<std::string>(client_ext::NetClient&)>;
+  const auto texts = [](const engine::PackedStringArray& taken) {
+    std::vector<std::string> out;
+    for (const auto& text : taken) out.push_back(text.utf8());
+    return out;
+  };
+  const struct {
+    const char* what;
+    Add add;
+    Take take;
+  } cases[] = {
+      {"notices",
+       [](auto& state, std::string text) {
+         client_ext::apply_message(state, server::Notice{std::move(text)});
+       },
+       [&](client_ext::NetClient& node) { return texts(node.take_notices()); }},
+      {"group invitations",
+       [](auto& state, std::string text) {
+         client_ext::apply_message(state, server::GroupInvite{std::move(text)});
+       },
+       [&](client_ext::NetClient& node) { return texts(node.take_group_invites()); }},
+      {"chat lines",
+       [](auto& state, std::string text) {
+         client_ext::apply_message(
+             state, server::Chat{shared::ChatChannel::Everyone, "Ada", "", std::move(text)});
+       },
+       [](client_ext::NetClient& node) {
+         std::vector<std::string> out;
+         for (const auto& line : node.take_chat()) {
+           out.push_back(at(dict(line), "text").as<engine::String>().value().utf8());
+         }
+         return out;
+       }},
+  };
+  const auto limits = client_ext::text_queue_limits;
+  const auto numbered = [](std::size_t i, std::size_t length) {
+    std::string text = std::to_string(i);
+    text.resize(length, '.');
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    client_ext::NetClient node;
+    const std::size_t over = 5;
+    for (std::size_t i = 0; i < limits.entries + over; ++i) c.add(node.state(), numbered(i, 8));
+    auto taken = c.take(node);
+    ASSERT_EQ(taken.size(), limits.entries);
+    EXPECT_EQ(taken.front(), numbered(over, 8));
+    EXPECT_EQ(taken.back(), numbered(limits.entries + over - 1, 8));
+
+    const std::size_t length = 10000;
+    const std::size_t sent = 2 * limits.bytes / length;
+    for (std::size_t i = 0; i < sent; ++i) c.add(node.state(), numbered(i, length));
+    taken = c.take(node);
+    ASSERT_FALSE(taken.empty());
+    EXPECT_LE(taken.size() * length, limits.bytes);
+    EXPECT_GE(taken.size() * (length + 200), limits.bytes);
+    EXPECT_EQ(taken.front(), numbered(sent - taken.size(), length));
+    EXPECT_EQ(taken.back(), numbered(sent - 1, length));
+
+    c.add(node.state(), "kept");
+    c.add(node.state(), std::string(limits.bytes, 'x'));
+    EXPECT_EQ(c.take(node), std::vector<std::string>{"kept"});
+  }
+}
+
+TEST(Queues, PastTheirLimitReadyEventsLoseTheOldestFirst) {
+  client_ext::NetClient node;
+  auto& state = node.state();
+  state.render_tick = 10.0;
+  const std::size_t limit = client_ext::ready_event_limits.entries;
+  const std::size_t over = 5;
+  for (std::size_t i = 0; i < limit + over; ++i) {
+    client_ext::apply_message(
+        state, server::Events{10, {event::Regrew{shared::target::Monster{std::uint32_t(i)}, {}}}});
+    client_ext::release_events(state);
+  }
+  const auto events = node.take_events();
+  ASSERT_EQ(events.size(), limit);
+  EXPECT_EQ(at(dict(events[0]), "target_id"), Variant(over));
+  EXPECT_EQ(at(dict(events[limit - 1]), "target_id"), Variant(limit + over - 1));
 }
 
 }  // namespace

@@ -433,6 +433,28 @@ TEST_F(NetClientHost, ConnectsOnlyToPortsWrittenAsDecimalDigitsFromOneTo65535) {
   }
 }
 
+// A failure line quotes at most 200 characters of the text it repeats, cut between characters.
+TEST_F(NetClientHost, FailureLinesQuoteAtMost200CharactersOfTheText) {
+  const std::string euro = "\xe2\x82\xac";
+  const struct {
+    std::string address;
+    std::string quoted;
+  } cases[] = {
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(201, 'a'), std::string(200, 'a') + "\xe2\x80\xa6"},
+      {std::string(1 << 20, 'a'), std::string(200, 'a') + "\xe2\x80\xa6"},
+      {std::string(199, 'a') + euro + euro, std::string(199, 'a') + euro + "\xe2\x80\xa6"},
+  };
+  for (const auto& c : cases) {
+    host->clear_output();
+    const Variant args[] = {c.address, "Ada", std::string(64, 'a'), false};
+    EXPECT_EQ(host->call(node, "connect_to_server", args), Variant(false));
+    EXPECT_EQ(host->output_texts(OutputLine::Kind::Warning),
+              std::vector<std::string>{"could not understand server address '" + c.quoted + "'"})
+        << c.address.size();
+  }
+}
+
 // The engine runs `_process` in the editor too; the node itself keeps still there. A login to a
 // port where nobody answers times out after enough frames, but only outside the editor.
 TEST_F(NetClientHost, EditorModeKeepsTheFrameLoopOff) {

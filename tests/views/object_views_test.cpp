@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client_ext/frame.hpp"
 #include "client_ext/world_views.hpp"
 #include "view_fixture.hpp"
 
@@ -134,6 +135,67 @@ TEST(ShotsView, InterpolatesShotsAndNamesTheirKinds) {
   expected.set(1, arrow);
   expected.set(2, shard);
   EXPECT_EQ(views::shots(state), expected);
+}
+
+// Players, monsters and shots of the window's newer snapshot are matched by id with the older
+// one whatever order the server lists them in: the same place when the ids agree there, else the
+// first entry with the id. The frame's matches and those a view makes for itself agree.
+TEST(InterpolationMatches, FollowIdsWhateverTheOrder) {
+  struct Older {
+    std::uint32_t id;
+    float y;
+  };
+  struct Newer {
+    std::uint32_t id;
+    float y;  // blended halfway to 100, or 100 when the older snapshot lacks the id
+  };
+  const struct {
+    const char* what;
+    std::vector<Older> older;
+    std::vector<Newer> newer;
+  } cases[] = {
+      {"the same order", {{1, 0}, {2, 20}, {3, 40}}, {{1, 50}, {2, 60}, {3, 70}}},
+      {"reversed", {{1, 0}, {2, 20}, {3, 40}}, {{3, 70}, {2, 60}, {1, 50}}},
+      {"one gone, one new", {{1, 0}, {2, 20}, {3, 40}}, {{4, 100}, {3, 70}, {1, 50}}},
+      {"an id twice, elsewhere", {{5, 0}, {6, 20}, {5, 40}}, {{6, 60}, {5, 50}}},
+      {"an id twice, in place", {{5, 0}, {6, 20}, {5, 40}}, {{7, 100}, {8, 100}, {5, 70}}},
+  };
+  for (const auto& c : cases) {
+    for (const bool frame_matched : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (frame_matched ? ", matched by the frame" : ""));
+      shared::Snapshot older{.tick = 10};
+      for (const auto& [id, y] : c.older) {
+        older.players.push_back({id, client_ext::default_player_state()});
+        older.players.back().second.pos = {float(id), y};
+        older.monsters.push_back({.id = id, .pos = {float(id), y}});
+        older.shots.push_back({.id = id, .pos = {float(id), y}});
+      }
+      shared::Snapshot newer{.tick = 12};
+      for (const auto& [id, y] : c.newer) {
+        newer.players.push_back({id, client_ext::default_player_state()});
+        newer.players.back().second.pos = {float(id), 100};
+        newer.monsters.push_back({.id = id, .pos = {float(id), 100}});
+        newer.shots.push_back({.id = id, .pos = {float(id), 100}});
+      }
+      auto state = town_state();
+      set_window(state, older, newer, 0.5f);
+      if (frame_matched) {
+        client_ext::update_window_matches(state);
+        const auto window = client_ext::interpolation_window(state);
+        client_ext::WindowMatches unused;
+        ASSERT_EQ(&client_ext::matches_for(state, *window, unused), &*state.window_matches);
+      }
+      const auto players = views::other_players(state);
+      const auto monsters = views::monsters(state);
+      const auto shots = views::shots(state);
+      for (const auto& [id, y] : c.newer) {
+        const Variant expected(Vector2{float(id), y});
+        EXPECT_EQ(at(dict(at(players, id)), "pos"), expected) << "player " << id;
+        EXPECT_EQ(at(dict(at(monsters, id)), "pos"), expected) << "monster " << id;
+        EXPECT_EQ(at(dict(at(shots, id)), "pos"), expected) << "shot " << id;
+      }
+    }
+  }
 }
 
 TEST(LatestSnapshotViews, ShowSpikesBlastsChestsAndTheDeathPile) {

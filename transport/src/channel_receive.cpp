@@ -63,6 +63,12 @@ void SliceAssembler::expire(Duration now, Duration lifetime, std::size_t& bytes_
   });
 }
 
+void SliceAssembler::drop_below(std::uint64_t message_id, std::size_t& bytes_held) {
+  const auto end = messages_.lower_bound(message_id);
+  for (auto it = messages_.begin(); it != end; ++it) bytes_held -= it->second.bytes.size();
+  messages_.erase(messages_.begin(), end);
+}
+
 ReliableReceiveChannel::ReliableReceiveChannel(const ChannelConfig& config)
     : ordered_(config.kind.ordered()), memory_limit_(config.memory_limit) {}
 
@@ -145,16 +151,24 @@ void UnreliableReceiveChannel::receive(std::span<const std::uint8_t> bytes) {
 
 std::expected<void, ChannelError> UnreliableReceiveChannel::receive_slice(const Slice& slice,
                                                                           Duration now) {
+  if (newest_rebuilt_ && slice.message_id <= *newest_rebuilt_) return {};
   auto result = slices_.add(slice, now, bytes_held_, memory_limit_);
   if (result.outcome == SliceAssembler::Outcome::Invalid) {
     return std::unexpected(ChannelError::InvalidSlice);
   }
   if (result.outcome == SliceAssembler::Outcome::Complete) {
+    rebuilt(slice.message_id);
     if (fits(bytes_held_, held_charge(result.message.size()), memory_limit_)) {
       queue(std::move(result.message));
     }
   }
   return {};
+}
+
+// Older messages still being rebuilt can no longer complete; their room goes back at once.
+void UnreliableReceiveChannel::rebuilt(std::uint64_t message_id) {
+  newest_rebuilt_ = message_id;
+  slices_.drop_below(message_id, bytes_held_);
 }
 
 void UnreliableReceiveChannel::queue(std::vector<std::uint8_t>&& bytes) {

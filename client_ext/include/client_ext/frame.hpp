@@ -30,6 +30,8 @@ void run_input_steps(NetClientState& state, float delta);
 // Replays the inputs the server has not applied yet on top of its state of the player.
 void reconcile(NetClientState& state, const shared::PlayerState& server_state, std::uint32_t ack);
 void advance_render_clock(NetClientState& state, double delta, Clock::time_point now);
+// Matches the entries of the interpolation window's snapshots when it has moved to another pair.
+void update_window_matches(NetClientState& state);
 void release_events(NetClientState& state);
 
 // Queues a request on the reliable channel when in game; dropped otherwise.

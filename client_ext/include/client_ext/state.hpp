@@ -1,13 +1,14 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,8 +71,78 @@ struct PendingEvent {
   shared::GameEvent event;
 };
 
+// What one queue the scripts drain may hold. A server could otherwise fill memory for as long
+// as the scripts do not take the queue; a game that takes its queues every frame never comes
+// near these.
+struct QueueLimits {
+  std::size_t entries = 0;
+  std::size_t bytes = 0;
+};
+inline constexpr QueueLimits ready_event_limits{32768, 32768 * sizeof(shared::GameEvent)};
+inline constexpr QueueLimits text_queue_limits{4096, 1024 * 1024};
+
+// What an entry of a drained queue holds: its record and the texts it owns.
+inline std::size_t held_bytes(const shared::GameEvent&) { return sizeof(shared::GameEvent); }
+inline std::size_t held_bytes(const std::string& text) { return sizeof(std::string) + text.size(); }
+inline std::size_t held_bytes(const ChatLine& line) {
+  return sizeof(ChatLine) + line.from.size() + line.to.size() + line.text.size();
+}
+
+// A queue the scripts drain, oldest first, that drops its oldest entries past its limits.
+template <class T>
+class DrainedQueue {
+ public:
+  explicit DrainedQueue(QueueLimits limits) : limits_(limits) {}
+
+  // An entry that passes the byte limit by itself is dropped, and the others stay.
+  void push(T entry) {
+    const std::size_t held = held_bytes(entry);
+    if (held > limits_.bytes) return;
+    bytes_ += held;
+    entries_.push_back(std::move(entry));
+    while (!entries_.empty() && (entries_.size() > limits_.entries || bytes_ > limits_.bytes)) {
+      bytes_ -= held_bytes(entries_.front());
+      entries_.pop_front();
+    }
+  }
+  // Everything, oldest first, leaving the queue empty.
+  std::deque<T> take() {
+    bytes_ = 0;
+    return std::exchange(entries_, {});
+  }
+  void clear() {
+    entries_.clear();
+    bytes_ = 0;
+  }
+
+  const std::deque<T>& entries() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  QueueLimits limits_;
+  std::deque<T> entries_;
+  std::size_t bytes_ = 0;
+};
+
 // The state before any snapshot: a level-1 player at full health.
 shared::PlayerState default_player_state();
+
+// Where each entry of an interpolation window's newer snapshot stands in the older one, matched
+// by id, or no_match. Made once for each pair of snapshots the window moves to and read by every
+// view of the frame, so that matching costs the same whatever order or ids a server sends.
+inline constexpr std::uint32_t no_match = 0xFFFFFFFF;
+struct WindowMatches {
+  std::uint64_t older_serial = 0;  // the pair, as snapshot serials
+  std::uint64_t newer_serial = 0;
+  // How many players, monsters and shots each of the two snapshots lists.
+  std::array<std::size_t, 3> older_counts{};
+  std::array<std::size_t, 3> newer_counts{};
+  std::vector<std::uint32_t> players;
+  std::vector<std::uint32_t> monsters;
+  std::vector<std::uint32_t> shots;
+};
 
 // Everything one node knows. The frame loop is the only writer apart from the few fields the
 // script methods set (held input, latches, drained queues, queued requests).
@@ -85,18 +156,23 @@ struct NetClientState {
   std::uint64_t zone_version = 0;
 
   std::vector<shared::RosterEntry> roster;
-  std::unordered_map<std::uint64_t, std::string> names;
+  // Ordered, not hashed: the server picks the ids, and ids picked to share a hash bucket would
+  // make every insertion and lookup walk all of them.
+  std::map<std::uint64_t, std::string> names;
   std::optional<shared::CharacterSheet> character;
   std::uint64_t character_version = 0;
 
   std::vector<std::uint64_t> group;
-  std::vector<std::string> notices;
-  std::vector<ChatLine> chat;
-  std::vector<std::string> group_invites;
+  DrainedQueue<std::string> notices{text_queue_limits};
+  DrainedQueue<ChatLine> chat{text_queue_limits};
+  DrainedQueue<std::string> group_invites{text_queue_limits};
   std::deque<PendingEvent> pending_events;
-  std::vector<shared::GameEvent> ready_events;
+  DrainedQueue<shared::GameEvent> ready_events{ready_event_limits};
 
   std::deque<shared::Snapshot> snapshots;  // oldest first
+  // Snapshots accepted since the node was made: the newest one's serial.
+  std::uint64_t snapshots_accepted = 0;
+  std::optional<WindowMatches> window_matches;
   std::optional<std::uint32_t> last_snapshot_tick;
   std::optional<Clock::time_point> last_snapshot_time;
   // In ticks; 64-bit, as a 32-bit float stops adding up frames once ticks pass 2^24.
@@ -125,9 +201,18 @@ struct Window {
   const shared::Snapshot* older = nullptr;
   const shared::Snapshot* newer = nullptr;
   float t = 1.0f;
+  std::uint64_t older_serial = 0;
+  std::uint64_t newer_serial = 0;
 };
 
 std::optional<Window> interpolation_window(const NetClientState& state);
+// Matches each entry of the newer snapshot with the same place in the older one when the ids
+// agree there, else with the first entry of the older one with its id.
+WindowMatches match_window(const Window& window);
+// The frame's matches when they are for this window, else `fallback`, made here (for a state
+// changed outside the frame).
+const WindowMatches& matches_for(const NetClientState& state, const Window& window,
+                                 WindowMatches& fallback);
 // How far the local player has come through the current input step, 0 to 1.
 float step_fraction(const NetClientState& state);
 // The memory a snapshot takes once decoded: the record and the elements of its lists.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace shared {
@@ -18,6 +20,19 @@ std::string concat(const Parts&... parts) {
   };
   (add(parts), ...);
   return out;
+}
+
+// The first `max_characters` characters of a UTF-8 text, and "…" when there were more. It cuts
+// only before a character's first byte, so a character is never split.
+inline std::string shortened(std::string_view text, std::size_t max_characters) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool first_byte = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (first_byte && characters++ == max_characters) {
+      return std::string(text.substr(0, i)) + "\u2026";
+    }
+  }
+  return std::string(text);
 }
 
 }  // namespace shared

@@ -33,6 +33,8 @@ class SliceAssembler {
   Result add(const Slice& slice, Duration now, std::size_t& bytes_held, std::size_t limit);
   // Drops every message whose last slice came `lifetime` ago or more.
   void expire(Duration now, Duration lifetime, std::size_t& bytes_held);
+  // Drops every message whose id is below `message_id`.
+  void drop_below(std::uint64_t message_id, std::size_t& bytes_held);
   std::size_t rebuilding() const { return messages_.size(); }
 
  private:
@@ -88,10 +90,14 @@ class UnreliableReceiveChannel {
 
  private:
   void queue(std::vector<std::uint8_t>&& bytes);
+  void rebuilt(std::uint64_t message_id);
 
   std::size_t memory_limit_;
   std::deque<std::vector<std::uint8_t>> delivered_;
   SliceAssembler slices_;
+  // The sender numbers sliced messages upwards, so a slice of this message or of an older one
+  // is a late copy or belongs to a message overtaken by a newer one: nothing to rebuild.
+  std::optional<std::uint64_t> newest_rebuilt_;
   std::size_t bytes_held_ = 0;
 };
 
