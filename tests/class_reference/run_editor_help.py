@@ -136,8 +136,9 @@ def main():
     engine = parser.add_mutually_exclusive_group(required=True)
     engine.add_argument("--minimal-system")
     engine.add_argument("--editor")
-    # A new editor builds its own class reference on its first start and, in 4.6, drops an
-    # extension's that arrived meanwhile; from the second start on the Help shows it.
+    # An editor without a cache of its own class reference builds one on its first start and,
+    # in 4.6.3, drops an extension's that arrived meanwhile; from the second start on the Help
+    # shows it.
     parser.add_argument("--runs", type=int, default=1)
     args = parser.parse_args()
     args.work = os.path.abspath(args.work)
