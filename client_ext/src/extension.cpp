@@ -1,10 +1,18 @@
 #include <string>
+#include <string_view>
 
 #include "engine/binding.hpp"
+#include "engine/editor_help.hpp"
 
 #include "client_ext/net_client.hpp"
 
 namespace client_ext {
+
+// The class reference, compiled in from doc_classes/NetClient.xml.
+namespace class_reference {
+extern const std::string_view NetClient;
+}  // namespace class_reference
+
 namespace {
 
 using engine::ClassBinder;
@@ -96,11 +104,14 @@ void register_net_client() {
       .virtual_method<&NetClient::exit_tree>("_exit_tree");
 }
 
-// The library object: no state of its own; it registers NetClient at the Scene level and
-// nothing at the others.
+// The library object: no state of its own; it registers NetClient at the Scene level and hands
+// its class reference to the editor's Help at the Editor level.
 struct ClientExtension {
   static void initialize(void*, engine::api::InitializationLevel level) {
     if (level == engine::api::InitializationLevel::Scene) register_net_client();
+    if (level == engine::api::InitializationLevel::Editor) {
+      engine::load_editor_help(class_reference::NetClient);
+    }
   }
   static void deinitialize(void*, engine::api::InitializationLevel level) {
     if (level == engine::api::InitializationLevel::Scene) engine::unregister_class("NetClient");

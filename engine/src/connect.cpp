@@ -184,6 +184,7 @@ void fetch_all(Fetcher& f, Table& t) {
 bool connect(api::GetProcAddress get_proc_address, api::LibraryPtr library, std::string* missing) {
   Table fetched;
   fetched.library = library;
+  fetched.get_proc_address = get_proc_address;
   Fetcher fetcher(get_proc_address, fetched);
   fetch_all(fetcher, fetched);
   if (!fetcher.complete()) {

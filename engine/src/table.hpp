@@ -29,6 +29,8 @@ struct PackedFunctions {
 
 struct Table {
   api::LibraryPtr library = nullptr;
+  // Kept for the few functions asked for only on some engines and at some levels.
+  api::GetProcAddress get_proc_address = nullptr;
   api::PrintDiagnostic print_error = nullptr;
   api::PrintDiagnostic print_warning = nullptr;
 
