@@ -1,0 +1,49 @@
+# The Windows build (cmake/mingw-w64.cmake): the extension DLL and the test programs that run
+# under Wine, with what of the rest they need. The Linux tools the tests talk to (the dev server)
+# come from a Linux build, named by CLIENT_EXT_DEV_SERVER.
+set(CLIENT_EXT_BENCH OFF CACHE BOOL "" FORCE)
+set(CLIENT_EXT_DEV_SERVER "" CACHE FILEPATH "The Linux dev-server program the Windows tests play against")
+
+# libsodium as built for the target: static, so its header must not ask for a DLL import.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+set_property(TARGET PkgConfig::SODIUM APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+find_package(Threads REQUIRED)
+
+# GoogleTest from Debian's source copy, built for the target; the header-only JSON library from
+# the build machine, without the rest of its include folder. Both are offered to find_package
+# through small package files, as the areas' own CMakeLists ask for them.
+set(packages ${CMAKE_BINARY_DIR}/windows-packages)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+file(MAKE_DIRECTORY ${packages}/include)
+file(CREATE_LINK /usr/include/nlohmann ${packages}/include/nlohmann SYMBOLIC)
+file(WRITE ${packages}/GTestConfig.cmake
+     "if(NOT TARGET GTest::gtest)\n  add_library(GTest::gtest ALIAS gtest)\nendif()\n")
+file(WRITE ${packages}/nlohmann_jsonConfig.cmake
+     "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
+     "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)\n"
+     "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
+     "    INTERFACE_INCLUDE_DIRECTORIES ${packages}/include)\n"
+     "endif()\n")
+file(WRITE ${packages}/nlohmann_jsonConfigVersion.cmake
+     "set(PACKAGE_VERSION 3)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+set(GTest_DIR ${packages} CACHE PATH "" FORCE)
+set(nlohmann_json_DIR ${packages} CACHE PATH "" FORCE)
+
+enable_testing()
+include(cmake/areas.cmake)
+include(GoogleTest)
+
+add_subdirectory(engine)
+add_subdirectory(transport)
+# The part of the test kit that stands in for the network and the netcode server.
+add_library(testkit STATIC testkit/src/netcode_server.cpp testkit/src/lossy_link.cpp
+                           testkit/src/manual_clock.cpp)
+target_include_directories(testkit PUBLIC testkit/include)
+target_link_libraries(testkit PUBLIC transport build_settings PkgConfig::SODIUM)
+add_subdirectory(tools/engine-host)
+add_subdirectory(tests/netcode)
+add_subdirectory(tests/channel)
+add_subdirectory(tests/sockets)
