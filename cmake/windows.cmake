@@ -37,7 +37,9 @@ include(cmake/areas.cmake)
 include(GoogleTest)
 
 add_subdirectory(engine)
+add_subdirectory(shared)
 add_subdirectory(transport)
+add_subdirectory(client_ext)
 # The part of the test kit that stands in for the network and the netcode server.
 add_library(testkit STATIC testkit/src/netcode_server.cpp testkit/src/lossy_link.cpp
                            testkit/src/manual_clock.cpp)
@@ -47,3 +49,22 @@ add_subdirectory(tools/engine-host)
 add_subdirectory(tests/netcode)
 add_subdirectory(tests/channel)
 add_subdirectory(tests/sockets)
+
+# The engine test project's session, step for step through engine-host under Wine with this
+# build's DLL, against the Linux dev server on loopback.
+set(session_test engine_host_session_against_busy_dev_server)
+if(CLIENT_EXT_DEV_SERVER)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME ${session_test}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/godot/run_session.py
+                   --dev-server ${CLIENT_EXT_DEV_SERVER}
+                   --expected ${CMAKE_SOURCE_DIR}/tests/godot/session.expected
+                   --work ${CMAKE_BINARY_DIR}/tests/host-session
+                   --runner ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   --engine-host $<TARGET_FILE:engine-host> --gdextension ${client_ext_GDEXTENSION}
+                   --script ${CMAKE_SOURCE_DIR}/tests/godot/session.script)
+else()
+  add_test(NAME ${session_test}
+           COMMAND sh -c "echo 'skipped: no Linux dev server given (CLIENT_EXT_DEV_SERVER)'; exit 77")
+endif()
+set_tests_properties(${session_test} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)

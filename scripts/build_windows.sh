@@ -53,3 +53,58 @@ build_sodium() {
 
 sodium=$(build_sodium)
 echo "libsodium for $host: $sodium"
+
+# The Linux dev server the Windows tests play against, from the normal build.
+linux_dev_server() {
+  if [ -n "${CLIENT_EXT_DEV_SERVER:-}" ]; then
+    echo "$CLIENT_EXT_DEV_SERVER"
+    return
+  fi
+  [ -f build/normal/CMakeCache.txt ] || cmake -S . -B build/normal >&2
+  cmake --build build/normal -j "$jobs" --target dev-server >&2
+  echo "$root/build/normal/tools/dev-server/dev-server"
+}
+
+build() {  # name, build type
+  local dir=build/windows-$1 options=()
+  [ "$mode" = test ] && options+=("-DCLIENT_EXT_DEV_SERVER=$dev_server")
+  echo "=== windows $1 build ==="
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+        -DCLIENT_EXT_WINDOWS_PREFIX="$sodium" -DCMAKE_BUILD_TYPE="$2" "${options[@]}" >/dev/null
+  if [ "$mode" = test ]; then
+    cmake --build "$dir" -j "$jobs"
+  else
+    cmake --build "$dir" -j "$jobs" --target client_ext
+  fi
+}
+
+# The release DLL ships without its debug information, which stays beside the build for crash
+# reports; the DLL names it, so a debugger finds it. A DLL linked again still has it.
+strip_release() {
+  local dll=build/windows-release/addons/client_ext/bin/client_ext.dll
+  local symbols=build/windows-release/client_ext.dll.debug
+  $host-objdump -h "$dll" | grep -q '\.debug_info' || return 0
+  $host-objcopy --only-keep-debug "$dll" "$symbols"
+  $host-strip --strip-all "$dll"
+  (cd "$(dirname "$symbols")" && $host-objcopy --add-gnu-debuglink="$(basename "$symbols")" \
+                                    "$root/$dll")
+}
+
+[ "$mode" = test ] && dev_server=$(linux_dev_server)
+build release RelWithDebInfo
+strip_release
+build debug Debug
+for dir in release debug; do
+  dll=build/windows-$dir/addons/client_ext/bin/client_ext.dll
+  echo "$dll: $(stat -c %s "$dll") bytes; imports:" \
+       $($host-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+done
+
+if [ "$mode" = test ]; then
+  status=0
+  for dir in release debug; do
+    echo "=== windows $dir tests (under Wine) ==="
+    (cd build/windows-$dir && ctest --output-on-failure -j "$jobs") || status=1
+  done
+  exit $status
+fi

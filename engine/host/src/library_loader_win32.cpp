@@ -24,10 +24,16 @@ std::string error_text(DWORD code) {
 std::string_view system_tag() { return "windows"; }
 
 std::expected<void*, std::string> load_library(const std::filesystem::path& path) {
-  // The library's own folder is searched for what it needs, as the engine does.
+  // The library's own folder is searched for what it needs, as the engine does; that search
+  // takes only a full path with its drive, in backslashes.
+  std::error_code error;
+  auto full = std::filesystem::absolute(path, error).lexically_normal();
+  if (error) full = path;
+  full.make_preferred();
   HMODULE library = LoadLibraryExW(
-      path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (!library) return std::unexpected(error_text(GetLastError()));
+      full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  // The loader's text names no file, unlike dlerror's.
+  if (!library) return std::unexpected(full.string() + ": " + error_text(GetLastError()));
   return reinterpret_cast<void*>(library);
 }
 
