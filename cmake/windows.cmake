@@ -40,15 +40,23 @@ add_subdirectory(engine)
 add_subdirectory(shared)
 add_subdirectory(transport)
 add_subdirectory(client_ext)
-# The part of the test kit that stands in for the network and the netcode server.
-add_library(testkit STATIC testkit/src/netcode_server.cpp testkit/src/lossy_link.cpp
-                           testkit/src/manual_clock.cpp)
+# The test kit but its child-process runner, which only the Linux programs' tests use.
+file(GLOB testkit_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testkit/src/*.cpp)
+list(REMOVE_ITEM testkit_sources ${CMAKE_SOURCE_DIR}/testkit/src/program.cpp)
+add_library(testkit STATIC ${testkit_sources})
 target_include_directories(testkit PUBLIC testkit/include)
-target_link_libraries(testkit PUBLIC transport build_settings PkgConfig::SODIUM)
+target_link_libraries(testkit PUBLIC transport shared build_settings PkgConfig::SODIUM)
+add_library(allocation_watch OBJECT testkit/alloc/allocation_watch.cpp)
+target_include_directories(allocation_watch PUBLIC testkit/include)
 add_subdirectory(tools/engine-host)
+# What differs between the systems, and what rides on it: sockets, the netcode connection, the
+# channel layer, the node's connection over them, the library through the host, the name rules.
+add_subdirectory(tests/sockets)
 add_subdirectory(tests/netcode)
 add_subdirectory(tests/channel)
-add_subdirectory(tests/sockets)
+add_subdirectory(tests/client_core)
+add_subdirectory(tests/client_ext)
+add_subdirectory(tests/login)
 
 # The engine test project's session, step for step through engine-host under Wine with this
 # build's DLL, against the Linux dev server on loopback.

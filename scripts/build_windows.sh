@@ -56,7 +56,7 @@ echo "libsodium for $host: $sodium"
 
 # The Linux dev server the Windows tests play against, from the normal build.
 linux_dev_server() {
-  if [ -n "${CLIENT_EXT_DEV_SERVER:-}" ]; then
+  if [ -x "${CLIENT_EXT_DEV_SERVER:-}" ]; then
     echo "$CLIENT_EXT_DEV_SERVER"
     return
   fi
