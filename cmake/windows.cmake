@@ -57,6 +57,7 @@ add_subdirectory(tests/channel)
 add_subdirectory(tests/client_core)
 add_subdirectory(tests/client_ext)
 add_subdirectory(tests/login)
+add_subdirectory(tests/movement)
 
 # The engine test project's session, step for step through engine-host under Wine with this
 # build's DLL, against the Linux dev server on loopback.
