@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the extension for Windows x86_64 with Debian's MinGW-w64 (POSIX threads):
-#   build/windows-release/addons/client_ext/bin/client_ext.dll   optimised, debug info stripped
-#                                                                 into client_ext.dll.debug beside it
+#   build/windows-release/addons/client_ext/bin/client_ext.dll   optimised, its debug information
+#                                        stripped into build/windows-release/client_ext.dll.debug
 #   build/windows-debug/addons/client_ext/bin/client_ext.dll     symbols and assertions kept
-# libsodium is built once from Debian's own source package and kept under build/windows-deps,
-# keyed by the source version.
+# libsodium is built once from Debian's own source package and kept in ${TMPDIR}.
 #   bash scripts/build_windows.sh          the two DLLs
 #   bash scripts/build_windows.sh test     also the Windows test programs, run under Wine by CTest
 # Exits 77 with one line of why when the machine cannot cross-build.
@@ -21,33 +20,37 @@ if ! command -v $host-g++-posix >/dev/null; then
   exit 77
 fi
 
-# libsodium for the target, static only, from the source package apt would install now.
+# libsodium for the target, static only, from the source package apt would install now; kept
+# between runs and clones in ${TMPDIR}, keyed by the source version and the compiler's.
 build_sodium() {
-  local version prefix work source
+  local version compiler cache prefix work source
   version=$(apt-get source --print-uris -qq libsodium |
             sed -n "s/.* libsodium_\(.*\)\.dsc .*/\1/p")
   if [ -z "$version" ]; then
     echo "windows: skipped: apt has no source package of libsodium" >&2
     exit 77
   fi
-  prefix=$root/build/windows-deps/libsodium-$version
-  if [ -f "$prefix/lib/libsodium.a" ]; then
-    echo "$prefix"
-    return
+  compiler=$($host-gcc-posix -dumpversion)
+  cache=${TMPDIR:-/tmp}/client_ext-windows-deps
+  prefix=$cache/libsodium-$version-mingw-$compiler
+  mkdir -p "$cache"
+  exec 8>"$prefix.lock"
+  flock 8  # another build may be making it right now
+  if [ ! -f "$prefix/lib/libsodium.a" ]; then
+    work=$(mktemp -d "$cache/source.XXXXXX")
+    (cd "$work" && apt-get source -qq "libsodium=$version" >&2)
+    source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libsodium-*' | head -n 1)
+    # The source package carries configure.ac only, as Debian's own build regenerates the rest.
+    # No stack protector: MinGW's needs libssp, a DLL the player's machine lacks.
+    (cd "$source" && autoreconf -fi &&
+       ./configure --host=$host CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib CFLAGS=-O2 \
+                   --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
+                   --disable-dependency-tracking &&
+       make -j "$jobs" && make install) >"$work.log" 2>&1 ||
+      { echo "building libsodium for $host failed; see $work.log" >&2; exit 1; }
+    rm -rf "$work" "$work.log"
   fi
-  mkdir -p build/windows-deps
-  work=$(mktemp -d "$root/build/windows-deps/source.XXXXXX")
-  (cd "$work" && apt-get source -qq "libsodium=$version" >&2)
-  source=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libsodium-*' | head -n 1)
-  # No stack protector: MinGW's needs libssp, a DLL the player's machine lacks.
-  # The source package carries configure.ac only, as Debian's own build regenerates the rest.
-  (cd "$source" && autoreconf -fi &&
-     ./configure --host=$host CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib CFLAGS=-O2 \
-                 --prefix="$prefix" --disable-shared --enable-static --disable-ssp \
-                 --disable-dependency-tracking &&
-     make -j "$jobs" && make install) >"$work.log" 2>&1 ||
-    { echo "building libsodium for $host failed; see $work.log" >&2; exit 1; }
-  rm -rf "$work" "$work.log"
+  exec 8>&-
   echo "$prefix"
 }
 
@@ -96,7 +99,7 @@ strip_release
 build debug Debug
 for dir in release debug; do
   dll=build/windows-$dir/addons/client_ext/bin/client_ext.dll
-  echo "$dll: $(stat -c %s "$dll") bytes; imports:" \
+  echo "$dll: $(stat -c %s "$dll") bytes, imports:" \
        $($host-objdump -p "$dll" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
 done
 
