@@ -4,10 +4,18 @@
 set(CLIENT_EXT_BENCH OFF CACHE BOOL "" FORCE)
 set(CLIENT_EXT_DEV_SERVER "" CACHE FILEPATH "The Linux dev-server program the Windows tests play against")
 
-# libsodium as built for the target: static, so its header must not ask for a DLL import.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-set_property(TARGET PkgConfig::SODIUM APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+# libsodium as built for the target (scripts/build_windows.sh), under the name the areas link:
+# static, so its header must not ask for a DLL import.
+set(sodium_archive ${CLIENT_EXT_WINDOWS_PREFIX}/lib/libsodium.a)
+if(NOT EXISTS ${sodium_archive})
+  message(FATAL_ERROR "no ${sodium_archive}: set CLIENT_EXT_WINDOWS_PREFIX to where libsodium for "
+                      "Windows is installed (scripts/build_windows.sh makes it)")
+endif()
+add_library(PkgConfig::SODIUM STATIC IMPORTED GLOBAL)
+set_target_properties(PkgConfig::SODIUM PROPERTIES
+  IMPORTED_LOCATION ${sodium_archive}
+  INTERFACE_INCLUDE_DIRECTORIES ${CLIENT_EXT_WINDOWS_PREFIX}/include
+  INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
 find_package(Threads REQUIRED)
 
 # GoogleTest from Debian's source copy, built for the target; the header-only JSON library from
