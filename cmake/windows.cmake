@@ -2,7 +2,8 @@
 # under Wine, with what of the rest they need. The Linux tools the tests talk to (the dev server)
 # come from a Linux build, named by CLIENT_EXT_DEV_SERVER.
 set(CLIENT_EXT_BENCH OFF CACHE BOOL "" FORCE)
-set(CLIENT_EXT_DEV_SERVER "" CACHE FILEPATH "The Linux dev-server program the Windows tests play against")
+set(CLIENT_EXT_DEV_SERVER "" CACHE FILEPATH
+    "The Linux dev-server program the Windows tests play against")
 
 # libsodium as built for the target (scripts/build_windows.sh), under the name the areas link:
 # static, so its header must not ask for a DLL import.
@@ -82,6 +83,7 @@ if(CLIENT_EXT_DEV_SERVER)
                    --script ${CMAKE_SOURCE_DIR}/tests/godot/session.script)
 else()
   add_test(NAME ${session_test}
-           COMMAND sh -c "echo 'skipped: no Linux dev server given (CLIENT_EXT_DEV_SERVER)'; exit 77")
+           COMMAND sh -c
+                   "echo 'skipped: no Linux dev server given (CLIENT_EXT_DEV_SERVER)'; exit 77")
 endif()
 set_tests_properties(${session_test} PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
