@@ -91,8 +91,11 @@ std::expected<std::optional<ReceivedDatagram>, SocketError> UdpSocket::receive_f
   // other systems do, so that the caller can tell it apart.
   if (error == WSAEMSGSIZE)
     return ReceivedDatagram{buffer.size() + 1, system::from_sockaddr(storage)};
-  // Nothing waiting, or a peer's port-unreachable report: neither is a datagram nor a fault.
-  if (error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR) return std::nullopt;
+  // Nothing waiting, or the ICMP report of an earlier send (a closed port, an expired time to
+  // live), which Windows hands to the next receive: neither is a datagram nor a fault here.
+  if (error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAENETRESET ||
+      error == WSAEINTR)
+    return std::nullopt;
   return std::unexpected(SocketError{error});
 }
 
