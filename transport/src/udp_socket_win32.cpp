@@ -8,19 +8,13 @@
 namespace transport {
 namespace {
 
-// Winsock for the life of the process (or of the DLL): started on first use, cleaned up at exit.
-struct Winsock {
-  int error = 0;
-  Winsock() {
-    WSADATA data;
-    error = WSAStartup(MAKEWORD(2, 2), &data);
-  }
-  ~Winsock() {
-    if (error == 0) WSACleanup();
-  }
-  Winsock(const Winsock&) = delete;
-  Winsock& operator=(const Winsock&) = delete;
-};
+// Winsock for the rest of the process, started on first use. It is never cleaned up: in a DLL
+// that would happen while the library unloads, inside DllMain, where Winsock must not be
+// called; the system releases it with the process.
+int start_winsock() {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data);
+}
 
 std::string to_utf8(const wchar_t* text, int length) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
@@ -32,8 +26,8 @@ std::string to_utf8(const wchar_t* text, int length) {
 }  // namespace
 
 int system::start_sockets() {
-  static const Winsock winsock;
-  return winsock.error;
+  static const int error = start_winsock();
+  return error;
 }
 
 int system::last_error() { return WSAGetLastError(); }
