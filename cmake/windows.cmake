@@ -71,7 +71,11 @@ add_subdirectory(tests/movement)
 # The engine test project's session, step for step through engine-host under Wine with this
 # build's DLL, against the Linux dev server on loopback.
 set(session_test engine_host_session_against_busy_dev_server)
-if(CLIENT_EXT_DEV_SERVER)
+find_program(CLIENT_EXT_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+if(NOT CLIENT_EXT_WINE)
+  add_test(NAME ${session_test}
+           COMMAND sh -c "echo 'skipped: Wine is not installed (packages wine64, wine)'; exit 77")
+elseif(CLIENT_EXT_DEV_SERVER)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME ${session_test}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/godot/run_session.py
