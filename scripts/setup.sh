@@ -21,22 +21,17 @@ if ((${#missing[@]})); then
 fi
 
 # The Windows build compiles libsodium from Debian's own source package, so apt needs a source
-# entry for the release the machine runs. It is a file of our own, left beside the machine's.
+# entry for the release the machine runs. It is a file of our own, left beside the machine's;
+# without it the Windows build reports itself skipped.
 if ! apt-cache showsrc libsodium >/dev/null 2>&1; then
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   echo "adding Debian's $codename sources to apt"
   $sudo tee /etc/apt/sources.list.d/client-ext-deb-src.sources >/dev/null <<END
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: $codename-security
+Suites: $codename
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 END
-  $sudo apt-get update -q
+  $sudo apt-get update -q || echo "apt could not read the sources of $codename"
 fi
