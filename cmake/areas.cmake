@@ -17,7 +17,13 @@ function(add_gtest name)
   # The host's main connects the engine value types to the host's storage before any test runs,
   # so tests can build and read engine values without loading an extension.
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} engine_host_test_main GTest::gtest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) a program starts slowly: one CTest entry runs all its tests.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 # A libFuzzer target plus a short CTest run of it (a few seconds, from an empty corpus).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test three ways: libFuzzer targets for a short run (clang, sanitizers),
-# a normal build, and an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# a normal build, and an AddressSanitizer + UndefinedBehaviorSanitizer build; then cross-builds
+# the Windows DLLs and runs the Windows tests under Wine (scripts/build_windows.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -21,6 +22,15 @@ run_build() {  # name, extra cmake arguments...
 run_build fuzz -DCLIENT_EXT_FUZZ=ON -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16
 run_build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_build sanitize -DCLIENT_EXT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCLIENT_EXT_BENCH=OFF
+
+# The Windows tests play against the normal build's dev server.
+JOBS=$jobs CLIENT_EXT_DEV_SERVER="$PWD/build/normal/tools/dev-server/dev-server" \
+  bash scripts/build_windows.sh test
+case $? in
+  0) ;;
+  77) ;;  # the script said why
+  *) failed+=(windows) ;;
+esac
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -1,6 +1,3 @@
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -44,20 +41,7 @@ std::optional<transport::SocketAddress> resolve_ipv4(const std::string& address)
   if (colon == std::string::npos || colon == 0) return {};
   const auto port = parse_port(std::string_view(address).substr(colon + 1));
   if (!port) return {};
-  const auto host = address.substr(0, colon);
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* results = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &results) != 0) return {};
-  std::optional<transport::SocketAddress> found;
-  for (auto* r = results; r && !found; r = r->ai_next) {
-    if (r->ai_family != AF_INET) continue;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(r->ai_addr);
-    const auto* ip = reinterpret_cast<const std::uint8_t*>(&in->sin_addr.s_addr);
-    found = transport::SocketAddress::ipv4(ip[0], ip[1], ip[2], ip[3], *port);
-  }
-  freeaddrinfo(results);
-  return found;
+  return transport::SocketAddress::resolve_ipv4(address.substr(0, colon), *port);
 }
 
 void reset_login_state(NetClientState& state) {

@@ -5,6 +5,7 @@
 #include "engine/editor_help.hpp"
 
 #include "client_ext/net_client.hpp"
+#include "transport/platform.hpp"
 
 namespace client_ext {
 
@@ -121,7 +122,7 @@ struct ClientExtension {
 }  // namespace
 }  // namespace client_ext
 
-extern "C" __attribute__((visibility("default"))) engine::api::Bool client_ext_entry(
+extern "C" PLATFORM_EXPORT engine::api::Bool client_ext_entry(
     engine::api::GetProcAddress get_proc_address, engine::api::LibraryPtr library,
     engine::api::Initialization* initialization) {
   if (!initialization) return 0;

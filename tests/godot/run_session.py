@@ -35,8 +35,8 @@ def through_host(args: argparse.Namespace, address: str) -> tuple[int, str]:
     args.work.mkdir(parents=True, exist_ok=True)
     script = args.work / "session.script"
     script.write_text(args.script.read_text().replace("ADDRESS", address))
-    run = subprocess.run([args.engine_host, args.gdextension, "--script", str(script)],
-                         capture_output=True, text=True, timeout=RUN_SECONDS)
+    command = [*args.runner, args.engine_host, args.gdextension, "--script", str(script)]
+    run = subprocess.run(command, capture_output=True, text=True, timeout=RUN_SECONDS)
     print(run.stderr, end="", file=sys.stderr)
     return run.returncode, run.stdout
 
@@ -59,6 +59,8 @@ def main() -> int:
     parser.add_argument("--project", type=Path)
     parser.add_argument("--addon", type=Path)
     parser.add_argument("--engine-host")
+    parser.add_argument("--runner", nargs="+", default=[],
+                        help="what runs engine-host, such as Wine for a Windows build")
     parser.add_argument("--gdextension")
     parser.add_argument("--script", type=Path)
     args = parser.parse_args()

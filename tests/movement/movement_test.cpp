@@ -331,7 +331,10 @@ TEST(StepPlayer, BuildIsNotContractedIntoFusedMultiplyAdd) {
   const float step = walk_step(100, false);
   volatile float product = (step - 9.75f) * 0.07f;
   const float separate = 9.75f + product;
-  const float fused = std::fma(step - 9.75f, 0.07f, 9.75f);
+  // One rounding of the exact sum, as a fused multiply-add gives it. Worked out in double (the
+  // product of two floats is exact there), since MinGW's fmaf rounds twice.
+  const float fused =
+      static_cast<float>(static_cast<double>(step - 9.75f) * static_cast<double>(0.07f) + 9.75);
   ASSERT_NE(separate, fused);
   EXPECT_EQ(s.pos.x, 80.0f + separate);
   EXPECT_NE(s.pos.x, 80.0f + fused);

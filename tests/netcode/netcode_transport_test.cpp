@@ -169,13 +169,16 @@ TEST(NetcodeTransport, SendStepFailsUnlessConnected) {
             "disconnected: connection terminated by client");
 }
 
+// The codes are the system's own (errno, or Winsock's); the texts are the system's for them.
 TEST(NetcodeTransport, SocketErrorsEndTheFrameWithTheSystemsText) {
   Rig rig;
   rig.socket->receive_error = ECONNREFUSED;
-  EXPECT_EQ(rig.run_frame().error().text(), "Connection refused");
+  EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{ECONNREFUSED}.text());
   rig.socket->receive_error = 0;
   rig.socket->send_error = ENETUNREACH;
-  EXPECT_EQ(rig.run_frame().error().text(), "Network is unreachable");
+  EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{ENETUNREACH}.text());
+  EXPECT_NE(transport::SocketError{ECONNREFUSED}.text(),
+            transport::SocketError{ENETUNREACH}.text());
 }
 
 }  // namespace

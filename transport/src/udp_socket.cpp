@@ -1,24 +1,22 @@
 #include "transport/udp_socket.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
-#include <system_error>
 #include <utility>
+
+#include "socket_system.hpp"
 
 namespace transport {
 namespace {
 
-std::unexpected<SocketError> last_error() { return std::unexpected(SocketError{errno}); }
+std::unexpected<SocketError> last_error() {
+  return std::unexpected(SocketError{system::last_error()});
+}
 
-sockaddr_in to_sockaddr(const SocketAddress& address) {
+}  // namespace
+
+sockaddr_in system::to_sockaddr(const SocketAddress& address) {
   sockaddr_in out{};
   out.sin_family = AF_INET;
   out.sin_port = htons(address.port);
@@ -26,7 +24,7 @@ sockaddr_in to_sockaddr(const SocketAddress& address) {
   return out;
 }
 
-SocketAddress from_sockaddr(const sockaddr_storage& storage) {
+SocketAddress system::from_sockaddr(const sockaddr_storage& storage) {
   SocketAddress out;
   if (storage.ss_family == AF_INET6) {
     const auto& in6 = reinterpret_cast<const sockaddr_in6&>(storage);
@@ -40,8 +38,6 @@ SocketAddress from_sockaddr(const sockaddr_storage& storage) {
   }
   return out;
 }
-
-}  // namespace
 
 SocketAddress SocketAddress::ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d,
                                   std::uint16_t port) {
@@ -69,6 +65,24 @@ std::optional<SocketAddress> SocketAddress::parse_ipv4(std::string_view text) {
   return out;
 }
 
+std::optional<SocketAddress> SocketAddress::resolve_ipv4(const std::string& host,
+                                                         std::uint16_t port) {
+  if (system::start_sockets() != 0) return std::nullopt;
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* results = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &results) != 0) return std::nullopt;
+  std::optional<SocketAddress> found;
+  for (auto* r = results; r && !found; r = r->ai_next) {
+    if (r->ai_family != AF_INET) continue;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(r->ai_addr);
+    const auto* ip = reinterpret_cast<const std::uint8_t*>(&in->sin_addr);
+    found = ipv4(ip[0], ip[1], ip[2], ip[3], port);
+  }
+  freeaddrinfo(results);
+  return found;
+}
+
 std::string SocketAddress::to_text() const {
   char buffer[INET6_ADDRSTRLEN] = {};
   inet_ntop(ipv6 ? AF_INET6 : AF_INET, ip.data(), buffer, sizeof buffer);
@@ -76,68 +90,51 @@ std::string SocketAddress::to_text() const {
               : std::string(buffer) + ":" + std::to_string(port);
 }
 
-std::string SocketError::text() const { return std::system_category().message(code); }
-
 std::expected<UdpSocket, SocketError> UdpSocket::bind(const SocketAddress& local) {
-  if (local.ipv6) return std::unexpected(SocketError{EAFNOSUPPORT});
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return last_error();
-  UdpSocket socket(fd);
-  const auto address = to_sockaddr(local);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+  if (local.ipv6) return std::unexpected(SocketError{system::unsupported_family()});
+  if (const int failed = system::start_sockets(); failed != 0)
+    return std::unexpected(SocketError{failed});
+  const NativeSocket handle = system::open_udp();
+  if (handle == no_socket) return last_error();
+  UdpSocket socket(handle);
+  const auto address = system::to_sockaddr(local);
+  if (::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     return last_error();
   return socket;
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept
+    : handle_(std::exchange(other.handle_, no_socket)) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (handle_ != no_socket) system::close(handle_);
+    handle_ = std::exchange(other.handle_, no_socket);
   }
   return *this;
 }
 
 UdpSocket::~UdpSocket() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != no_socket) system::close(handle_);
 }
 
 std::expected<SocketAddress, SocketError> UdpSocket::local_address() const {
   sockaddr_storage storage{};
   socklen_t length = sizeof storage;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) return last_error();
-  return from_sockaddr(storage);
-}
-
-std::expected<void, SocketError> UdpSocket::set_non_blocking() {
-  const int flags = ::fcntl(fd_, F_GETFL, 0);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return last_error();
-  return {};
+  if (::getsockname(handle_, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+    return last_error();
+  return system::from_sockaddr(storage);
 }
 
 std::expected<void, SocketError> UdpSocket::send_to(std::span<const std::uint8_t> datagram,
                                                     const SocketAddress& to) {
-  if (to.ipv6) return std::unexpected(SocketError{EAFNOSUPPORT});
-  const auto address = to_sockaddr(to);
-  const auto sent = ::sendto(fd_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+  if (to.ipv6) return std::unexpected(SocketError{system::unsupported_family()});
+  const auto address = system::to_sockaddr(to);
+  const auto sent = ::sendto(handle_, reinterpret_cast<const char*>(datagram.data()),
+                             static_cast<int>(datagram.size()), system::send_flags(),
                              reinterpret_cast<const sockaddr*>(&address), sizeof address);
   if (sent < 0) return last_error();
   return {};
-}
-
-std::expected<std::optional<ReceivedDatagram>, SocketError> UdpSocket::receive_from(
-    std::span<std::uint8_t> buffer) {
-  sockaddr_storage storage{};
-  socklen_t length = sizeof storage;
-  // MSG_TRUNC reports the real length, so that a datagram cut short can be told apart.
-  const auto received = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
-                                   reinterpret_cast<sockaddr*>(&storage), &length);
-  if (received < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
-    return last_error();
-  }
-  return ReceivedDatagram{static_cast<std::size_t>(received), from_sockaddr(storage)};
 }
 
 }  // namespace transport

@@ -1,16 +1,22 @@
 #include "engine/extension_config.hpp"
 
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
 
+#include "library_loader.hpp"
+
 namespace engine {
 namespace {
 
-// The keys the host can load, in the order the engine's debug runtime prefers them.
-constexpr std::string_view library_keys[] = {"linux.debug.x86_64", "linux.release.x86_64"};
+// The keys the host can load on this system, in the order the engine's debug runtime prefers.
+std::array<std::string, 2> library_keys() {
+  const std::string system(hosted::system_tag());
+  return {system + ".debug.x86_64", system + ".release.x86_64"};
+}
 
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r");
@@ -149,7 +155,8 @@ std::expected<ExtensionConfig, std::string> ExtensionConfig::parse(
   const auto version = EngineVersion::parse(*minimum);
   if (!version) return std::unexpected("bad compatibility_minimum " + *minimum);
   config.compatibility_minimum = *version;
-  for (const std::string_view key : library_keys) {
+  const auto keys = library_keys();
+  for (const std::string& key : keys) {
     const std::string* library = find(*sections, "libraries", key);
     if (!library) continue;
     auto path = resolve(*library, folder);
@@ -157,7 +164,7 @@ std::expected<ExtensionConfig, std::string> ExtensionConfig::parse(
     config.library = std::move(*path);
     return config;
   }
-  return std::unexpected("no [libraries] linux.debug.x86_64 or linux.release.x86_64");
+  return std::unexpected("no [libraries] " + keys[0] + " or " + keys[1]);
 }
 
 }  // namespace engine

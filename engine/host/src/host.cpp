@@ -1,12 +1,11 @@
 #include "engine/host.hpp"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include "calls.hpp"
 #include "engine/extension_config.hpp"
 #include "engine/host_values.hpp"
+#include "library_loader.hpp"
 #include "runtime.hpp"
 
 namespace engine {
@@ -94,14 +93,13 @@ std::expected<void, std::string> open_library(Session& session, const std::files
     return std::unexpected("the library " + config->library.string() +
                            " is already loaded by another host");
   }
-  session.library = dlopen(config->library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!session.library) {
-    return std::unexpected(std::string("cannot load the library: ") + dlerror());
-  }
-  const auto entry =
-      reinterpret_cast<api::EntryFunction>(dlsym(session.library, config->entry_symbol.c_str()));
+  auto library = hosted::load_library(config->library);
+  if (!library) return std::unexpected("cannot load the library: " + library.error());
+  session.library = *library;
+  const auto entry = reinterpret_cast<api::EntryFunction>(
+      hosted::find_symbol(session.library, config->entry_symbol));
   const auto fail = [&](std::string problem) {
-    dlclose(session.library);
+    hosted::unload_library(session.library);
     session.library = nullptr;
     return std::unexpected(std::move(problem));
   };
@@ -138,7 +136,7 @@ void close_library(Session& session) {
                            "unload");
   }
   session.classes.clear();
-  if (session.library) dlclose(session.library);
+  if (session.library) hosted::unload_library(session.library);
   session.library = nullptr;
 }
 

@@ -7,6 +7,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+
+#include "transport/platform.hpp"
 
 namespace transport {
 
@@ -21,14 +24,17 @@ struct SocketAddress {
                             std::uint16_t port);
   // A numeric IPv4 address such as "127.0.0.1:40000"; no name lookup.
   static std::optional<SocketAddress> parse_ipv4(std::string_view text);
+  // The first IPv4 address the system's resolver gives for a numeric address or a host name.
+  // Blocks until the lookup ends.
+  static std::optional<SocketAddress> resolve_ipv4(const std::string& host, std::uint16_t port);
   std::string to_text() const;
 
   friend bool operator==(const SocketAddress&, const SocketAddress&) = default;
 };
 
 struct SocketError {
-  int code = 0;  // errno
-  // The system's own text for the code.
+  int code = 0;  // errno, or the Winsock error code on Windows
+  // The system's own text for the code, in UTF-8 on one line.
   std::string text() const;
 };
 
@@ -50,7 +56,8 @@ class DatagramSocket {
       std::span<std::uint8_t> buffer) = 0;
 };
 
-// An IPv4 UDP socket.
+// An IPv4 UDP socket. A datagram that does not fit the buffer is reported larger than it, on both
+// systems, and a port-unreachable report from a peer is not an error of the socket.
 class UdpSocket final : public DatagramSocket {
  public:
   static std::expected<UdpSocket, SocketError> bind(const SocketAddress& local);
@@ -62,8 +69,8 @@ class UdpSocket final : public DatagramSocket {
   ~UdpSocket() override;
 
   std::expected<SocketAddress, SocketError> local_address() const;
-  // The descriptor, for programs that wait on several sockets at once with poll().
-  int native_handle() const { return fd_; }
+  // The system's handle, for programs that wait on several sockets at once with poll().
+  NativeSocket native_handle() const { return handle_; }
 
   std::expected<void, SocketError> set_non_blocking() override;
   std::expected<void, SocketError> send_to(std::span<const std::uint8_t> datagram,
@@ -72,8 +79,8 @@ class UdpSocket final : public DatagramSocket {
       std::span<std::uint8_t> buffer) override;
 
  private:
-  explicit UdpSocket(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit UdpSocket(NativeSocket handle) : handle_(handle) {}
+  NativeSocket handle_ = no_socket;
 };
 
 }  // namespace transport
