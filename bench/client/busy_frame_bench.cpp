@@ -172,6 +172,10 @@ struct BusySession {
   }
 };
 
+// The frames that are measured, apart from those of the login, so that a profiler can be told to
+// count only these (valgrind --toggle-collect=measured_frame*).
+[[gnu::noinline]] void measured_frame(BusySession& session) { session.frame(); }
+
 // Touches every cache line of a buffer larger than the core's caches.
 void disturb_caches(std::vector<std::uint8_t>& memory) {
   for (std::size_t i = 0; i < memory.size(); i += 64) ++memory[i];
@@ -240,7 +244,7 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
     const auto inside = session.socket->inside;
     AllocationWatch watch;
     const double start = thread_cpu_seconds();
-    session.frame();
+    measured_frame(session);
     const double seconds = thread_cpu_seconds() - start;
     samples.push_back({seconds, session.socket->sends - sends, session.socket->receives - receives,
                        watch.count(),
