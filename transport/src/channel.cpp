@@ -88,16 +88,16 @@ std::optional<std::vector<std::uint8_t>> Endpoint::receive_message(std::uint8_t 
 
 void Endpoint::process_packet(std::span<const std::uint8_t> bytes) {
   if (state_ == State::Disconnected) return;
-  auto packet = read_packet(bytes);
+  auto packet = read_packet(bytes, received_packets_);
   if (!packet) {
     disconnect({.kind = Disconnect::Kind::PacketNotRead, .packet_error = packet.error()});
     return;
   }
-  received_.note(packet_sequence(*packet));
+  received_.note(packet_sequence(**packet));
   std::visit(Overloaded{[&](const Batch& batch) { receive_batch(batch); },
                         [&](const Slice& slice) { receive_slice(slice); },
                         [&](const Ack& ack) { receive_ack(ack); }},
-             *packet);
+             **packet);
 }
 
 bool Endpoint::accept_channel(std::uint8_t channel, bool reliable) {

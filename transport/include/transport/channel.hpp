@@ -133,6 +133,9 @@ class Endpoint : private PacketSink {
   std::vector<std::vector<std::uint8_t>> step_packets_;
   std::vector<std::vector<std::uint8_t>> spare_packets_;
   Packet ack_{Ack{}};
+  // The packets received, read into storage kept from packet to packet. Their bytes point into
+  // the datagram being processed, so they are read only while it is.
+  PacketScratch received_packets_{};
   std::array<std::uint8_t, packet_buffer_bytes> buffer_{};
 };
 
