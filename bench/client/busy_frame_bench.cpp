@@ -60,11 +60,13 @@ class CountingSocket final : public transport::DatagramSocket {
     const auto start = std::chrono::steady_clock::now();
     auto received = socket_.receive_from(buffer);
     inside += std::chrono::steady_clock::now() - start;
+    if (received && *received) received_bytes += (*received)->size;
     return received;
   }
 
   std::size_t sends = 0;
   std::size_t receives = 0;
+  std::size_t received_bytes = 0;
   std::chrono::steady_clock::duration inside{};
 
  private:
@@ -230,6 +232,7 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
   std::vector<std::uint8_t> memory(disturbance_bytes);
   std::vector<FrameSample> samples;
   samples.reserve(static_cast<std::size_t>(state.max_iterations));
+  const auto received_before = session.socket->received_bytes;
   auto deadline = Clock::now();
   for (auto _ : state) {
     session.between_frames();
@@ -252,6 +255,9 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
     state.SetIterationTime(seconds);
   }
   report(state, samples);
+  state.counters["received_bytes/frame"] =
+      static_cast<double>(session.socket->received_bytes - received_before) /
+      static_cast<double>(samples.size());
   if (!session.steady()) state.SkipWithError("the node left the busy zone");
 }
 
