@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 #include "client_ext/frame.hpp"
 #include "client_fixture.hpp"
 #include "testkit/allocation_watch.hpp"
@@ -42,8 +44,11 @@ void BM_FrameWithBusySnapshot(benchmark::State& state) {
     state.ResumeTiming();
 
     AllocationWatch watch;
-    auto message = shared::wire::decode<shared::ServerMessage>(bytes);
-    client_ext::apply_snapshot(s, std::move(std::get<shared::server::Snapshot>(*message).snapshot),
+    // Decoded into the storage of the snapshot that left the buffer last, as the frame does.
+    shared::ServerMessage message(std::in_place_type<shared::server::Snapshot>,
+                                  std::exchange(s.spare_snapshot, {}));
+    (void)shared::wire::decode_into(bytes, message);
+    client_ext::apply_snapshot(s, std::move(std::get<shared::server::Snapshot>(message).snapshot),
                                now);
     client_ext::run_input_steps(s, 2.0f / 30 + 1e-6f);
     client_ext::advance_render_clock(s, 1.0f / 15, now);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "client_ext/frame.hpp"
 #include "shared/zones.hpp"
@@ -27,13 +28,15 @@ void receive_reliable(NetClientState& state) {
   }
 }
 
-// Only snapshots travel unreliably; anything else there is dropped.
+// Only snapshots travel unreliably; anything else there is dropped. Each is decoded into the
+// storage of the snapshot that left the buffer last, so that a steady stream allocates nothing.
 void receive_snapshots(NetClientState& state, Clock::time_point now) {
   auto& endpoint = state.connection->channel;
   while (auto bytes = endpoint.receive_message(channel::unreliable_channel)) {
-    auto message = shared::wire::decode<shared::ServerMessage>(*bytes);
-    if (!message) continue;
-    if (auto* snapshot = std::get_if<shared::server::Snapshot>(&*message)) {
+    shared::ServerMessage message(std::in_place_type<shared::server::Snapshot>,
+                                  std::exchange(state.spare_snapshot, {}));
+    if (!shared::wire::decode_into(*bytes, message)) continue;
+    if (auto* snapshot = std::get_if<shared::server::Snapshot>(&message)) {
       apply_snapshot(state, std::move(snapshot->snapshot), now);
     }
   }
@@ -71,14 +74,18 @@ struct SnapshotSizer {
   }
 };
 
-// At most 32 snapshots, fewer when crowded zones would make them hold more than their byte
-// limit; the newest stays whatever its size.
-void trim_snapshots(std::deque<shared::Snapshot>& snapshots) {
-  std::size_t held = 0;
-  for (const auto& snapshot : snapshots) held += decoded_bytes(snapshot);
+// Appends an accepted snapshot and keeps at most 32, fewer when crowded zones would make them
+// hold more than their byte limit; the newest stays whatever its size. A buffer emptied elsewhere
+// (a zone change, a connect) starts the count afresh with its first snapshot.
+void buffer_snapshot(NetClientState& state, shared::Snapshot snapshot) {
+  auto& snapshots = state.snapshots;
+  const std::size_t held_before = snapshots.empty() ? 0 : state.snapshot_bytes;
+  snapshots.push_back(std::move(snapshot));
+  state.snapshot_bytes = held_before + decoded_bytes(snapshots.back());
   while (snapshots.size() > snapshot_buffer_cap ||
-         (snapshots.size() > 1 && held > snapshot_buffer_byte_limit)) {
-    held -= decoded_bytes(snapshots.front());
+         (snapshots.size() > 1 && state.snapshot_bytes > snapshot_buffer_byte_limit)) {
+    state.snapshot_bytes -= decoded_bytes(snapshots.front());
+    state.spare_snapshot = std::move(snapshots.front());
     snapshots.pop_front();
   }
 }
@@ -194,9 +201,8 @@ void apply_snapshot(NetClientState& state, shared::Snapshot snapshot, Clock::tim
       state.in_game = true;
     }
   }
-  state.snapshots.push_back(std::move(snapshot));
+  buffer_snapshot(state, std::move(snapshot));
   ++state.snapshots_accepted;
-  trim_snapshots(state.snapshots);
   state.last_snapshot_time = now;
 }
 

@@ -271,7 +271,11 @@ class Reader {
     } else if constexpr (std::same_as<T, std::string>) {
       read_text(value);
     } else if constexpr (IsOptional<T>::value) {
-      if (read_flag(DecodeError::BadOptionTag)) read(value.emplace());
+      if (!read_flag(DecodeError::BadOptionTag)) {
+        value.reset();
+      } else {
+        read(value ? *value : value.emplace());
+      }
     } else if constexpr (IsVector<T>::value) {
       read_sequence(value);
     } else if constexpr (IsArray<T>::value) {
@@ -428,6 +432,7 @@ class Reader {
   template <class T>
   void read_sequence(std::vector<T>& elements) {
     static_assert(checked, "sequences are read with end-of-input tests");
+    elements.clear();
     const std::uint64_t count = read_varint<10, 0x01>();
     if (error_) return;
     // Every element takes at least one byte, so a count beyond the input cannot be honest.
@@ -446,7 +451,10 @@ class Reader {
   template <class V, std::size_t... I>
   void read_variant(V& value, std::index_sequence<I...>) {
     const std::uint32_t index = read_index(sizeof...(I));
-    (void)((index == I && (read(value.template emplace<I>()), true)) || ...);
+    // An alternative already held is read over, so that its lists keep their storage.
+    (void)((index == I &&
+            (read(value.index() == I ? std::get<I>(value) : value.template emplace<I>()), true)) ||
+           ...);
   }
 
   const std::uint8_t* next_;
@@ -495,6 +503,17 @@ std::expected<T, DecodeError> decode(std::span<const std::uint8_t> bytes) {
   if (auto error = reader.error()) return std::unexpected(*error);
   return value;
 }
+
+template <class T>
+std::expected<void, DecodeError> decode_into(std::span<const std::uint8_t> bytes, T& value) {
+  Reader<true> reader(bytes.data(), bytes.data() + bytes.size());
+  reader.read(value);
+  if (auto error = reader.error()) return std::unexpected(*error);
+  return {};
+}
+
+template std::expected<void, DecodeError> decode_into<ServerMessage>(
+    std::span<const std::uint8_t> bytes, ServerMessage& value);
 
 #define SHARED_WIRE_VALUE(T)                                    \
   template std::vector<std::uint8_t> encode<T>(const T& value); \

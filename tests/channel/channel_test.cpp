@@ -114,6 +114,32 @@ TEST(ChannelSend, SlicesOnlyWhatIsLongerThanOneSlice) {
   }
 }
 
+// The send and receive steps keep their storage from step to step: what an earlier step left
+// there, longer or shorter, more or fewer, must never show in a later one.
+TEST(ChannelSend, StepAfterStepDeliversEveryMessageIntact) {
+  Pair pair;
+  for (std::uint8_t step = 0; step < 4; ++step) {
+    std::vector<Bytes> unreliable_sent, ordered_sent;
+    const std::size_t count = step % 2 == 0 ? 100 : 3;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t size = i == 1 ? 2500 : (i * 37 + step * 101) % 600;
+      unreliable_sent.push_back(pattern(size, static_cast<std::uint8_t>(step + i)));
+      pair.a.send_message(unreliable, unreliable_sent.back());
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+      ordered_sent.push_back(pattern(50 + step * 10 + i, step));
+      pair.a.send_message(ordered, ordered_sent.back());
+    }
+    pair.step();
+    // A sliced message is delivered when rebuilt, not in its place among the batched ones.
+    auto unreliable_received = drain(pair.b, unreliable);
+    std::sort(unreliable_received.begin(), unreliable_received.end());
+    std::sort(unreliable_sent.begin(), unreliable_sent.end());
+    EXPECT_EQ(unreliable_received, unreliable_sent);
+    EXPECT_EQ(drain(pair.b, ordered), ordered_sent);
+  }
+}
+
 TEST(ChannelSend, BatchesSmallMessagesUpTo1200ContentBytes) {
   Endpoint endpoint = connected();
   // Each takes 1 (id) + 2 (length) + 100 bytes of a batch, so eleven fit and the twelfth

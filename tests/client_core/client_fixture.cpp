@@ -1,6 +1,7 @@
 #include "client_fixture.hpp"
 
 #include "client_ext/frame.hpp"
+#include "shared/login.hpp"
 
 #include <chrono>
 
@@ -58,6 +59,37 @@ std::vector<shared::ClientMessage> InGameClient::sent() {
     }
   }
   return messages;
+}
+
+std::expected<void, transport::SocketError> RecordingSocket::set_non_blocking() {
+  return socket_.set_non_blocking();
+}
+
+std::expected<void, transport::SocketError> RecordingSocket::send_to(
+    std::span<const std::uint8_t> datagram, const transport::SocketAddress& to) {
+  if (!datagram.empty()) sent_types_.push_back(datagram[0] & 0x0F);
+  return socket_.send_to(datagram, to);
+}
+
+std::expected<std::optional<transport::ReceivedDatagram>, transport::SocketError>
+RecordingSocket::receive_from(std::span<std::uint8_t> buffer) {
+  return socket_.receive_from(buffer);
+}
+
+std::chrono::nanoseconds unix_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+}
+
+bool start_loopback_connection(client_ext::NetClient& node, const testkit::ServerPeer& peer,
+                               std::vector<std::uint8_t>& sent_types) {
+  auto socket = transport::UdpSocket::bind(transport::SocketAddress::ipv4(0, 0, 0, 0, 0));
+  if (!socket) return false;
+  const client_ext::Login login{peer.address(), "Ada", shared::login::password_key("ada", "secret"),
+                                false};
+  return client_ext::start_connection(
+      node.state(), login, std::make_unique<RecordingSocket>(std::move(*socket), sent_types),
+      unix_now());
 }
 
 shared::Snapshot snapshot(std::uint32_t tick, std::uint64_t player_id,

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "client_ext/net_client.hpp"
 #include "shared/wire.hpp"
+#include "testkit/server_peer.hpp"
 #include "transport/channel.hpp"
+#include "transport/udp_socket.hpp"
 
 namespace client_test {
 
@@ -24,6 +28,29 @@ struct InGameClient {
  private:
   transport::channel::Endpoint server_side_;
 };
+
+// A UDP socket that notes the netcode packet type of every datagram it sends.
+class RecordingSocket final : public transport::DatagramSocket {
+ public:
+  RecordingSocket(transport::UdpSocket socket, std::vector<std::uint8_t>& sent_types)
+      : socket_(std::move(socket)), sent_types_(sent_types) {}
+
+  std::expected<void, transport::SocketError> set_non_blocking() override;
+  std::expected<void, transport::SocketError> send_to(std::span<const std::uint8_t> datagram,
+                                                      const transport::SocketAddress& to) override;
+  std::expected<std::optional<transport::ReceivedDatagram>, transport::SocketError> receive_from(
+      std::span<std::uint8_t> buffer) override;
+
+ private:
+  transport::UdpSocket socket_;
+  std::vector<std::uint8_t>& sent_types_;
+};
+
+std::chrono::nanoseconds unix_now();
+
+// Starts `node` connecting to `peer` over a loopback socket that records what it sends.
+bool start_loopback_connection(client_ext::NetClient& node, const testkit::ServerPeer& peer,
+                               std::vector<std::uint8_t>& sent_types);
 
 shared::Snapshot snapshot(std::uint32_t tick, std::uint64_t player_id,
                           const shared::PlayerState& state, std::uint32_t ack = 0,

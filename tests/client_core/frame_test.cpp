@@ -98,6 +98,12 @@ TEST_F(Snapshots, BufferDropsTheOldestPastItsByteLimit) {
   client_ext::apply_snapshot(state, std::move(crowded), t0);
   ASSERT_EQ(state.snapshots.size(), 1u);
   EXPECT_EQ(state.snapshots.back().tick, 13u);
+
+  // A zone change empties the buffer, and what the old zone's snapshots took is forgotten.
+  for (std::uint32_t tick = 14; tick < 14 + 32; ++tick) {
+    client_ext::apply_snapshot(state, snapshot(tick, 8, me, 0, 1), t0);
+  }
+  EXPECT_EQ(state.snapshots.size(), 32u);
 }
 
 TEST(ReliableMessages, ChangeTheStateAsTheyArrive) {

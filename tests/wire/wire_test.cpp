@@ -1,9 +1,11 @@
 #include "shared/wire.hpp"
 
 #include "testkit/allocation_watch.hpp"
+#include "testkit/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -363,6 +365,40 @@ TEST(WireDecoding, HostileCountReservesNothingLarge) {
   ASSERT_FALSE(decoded.has_value());
   EXPECT_EQ(decoded.error(), DecodeError::InputEnded);
   EXPECT_LT(largest, 1024u);
+}
+
+// Decoding over a value that held another message must give what a fresh decode gives: no list
+// element, optional field or variant alternative of the old value may show through.
+TEST(WireDecoding, DecodingIntoAnOldValueGivesWhatAFreshDecodeGives) {
+  const auto busy = testkit::busy_snapshot();
+  ASSERT_TRUE(busy.death_pile.has_value());
+  Snapshot sparse;
+  sparse.tick = 9;
+  sparse.players.push_back(busy.players.back());
+  auto monster = *std::find_if(busy.monsters.begin(), busy.monsters.end(),
+                               [](const MonsterView& m) { return m.telegraph.has_value(); });
+  monster.telegraph.reset();
+  sparse.monsters.push_back(monster);
+  const ServerMessage messages[] = {
+      ServerMessage(server::Snapshot{busy}), ServerMessage(server::Snapshot{sparse}),
+      ServerMessage(server::Welcome{5}), ServerMessage(server::Notice{"hi"}),
+      ServerMessage(server::Snapshot{busy})};
+  for (const auto& before : messages) {
+    for (const auto& after : messages) {
+      ServerMessage value = before;
+      ASSERT_TRUE(decode_into(encode(after), value));
+      EXPECT_EQ(value, after);
+    }
+  }
+}
+
+TEST(WireDecoding, DecodingIntoAValueWithRoomAllocatesNothing) {
+  const auto busy = ServerMessage(server::Snapshot{testkit::busy_snapshot()});
+  const auto bytes = encode(busy);
+  ServerMessage value = busy;
+  AllocationWatch watch;
+  ASSERT_TRUE(decode_into(bytes, value));
+  EXPECT_EQ(watch.count(), 0u);
 }
 
 TEST(WireDecoding, CountTheInputCanHoldIsReservedUpToTheCap) {

@@ -88,16 +88,16 @@ std::optional<std::vector<std::uint8_t>> Endpoint::receive_message(std::uint8_t 
 
 void Endpoint::process_packet(std::span<const std::uint8_t> bytes) {
   if (state_ == State::Disconnected) return;
-  auto packet = read_packet(bytes);
+  auto packet = read_packet(bytes, received_packets_);
   if (!packet) {
     disconnect({.kind = Disconnect::Kind::PacketNotRead, .packet_error = packet.error()});
     return;
   }
-  received_.note(packet_sequence(*packet));
+  received_.note(packet_sequence(**packet));
   std::visit(Overloaded{[&](const Batch& batch) { receive_batch(batch); },
                         [&](const Slice& slice) { receive_slice(slice); },
                         [&](const Ack& ack) { receive_ack(ack); }},
-             *packet);
+             **packet);
 }
 
 bool Endpoint::accept_channel(std::uint8_t channel, bool reliable) {
@@ -196,22 +196,21 @@ void Endpoint::drop_old_records() {
   }
 }
 
-std::vector<std::vector<std::uint8_t>> Endpoint::packets_to_send() {
-  std::vector<std::vector<std::uint8_t>> packets;
-  if (state_ == State::Disconnected) return packets;
-  step_packets_ = &packets;
+const std::vector<std::vector<std::uint8_t>>& Endpoint::packets_to_send() {
+  for (auto& packet : step_packets_) spare_packets_.push_back(std::move(packet));
+  step_packets_.clear();
+  if (state_ == State::Disconnected) return step_packets_;
   SendStep step{.now = clock_, .budget = send_budget, .sink = *this};
   for (auto& channel : send_) {
     std::visit([&](auto& side) { side.fill(step); }, channel);
   }
   if (!received_.empty()) {
     const auto ranges = received_.ranges();
-    Packet ack = Ack{.ranges = {ranges.begin(), ranges.end()}};
-    emit(ack);
+    std::get<Ack>(ack_).ranges.assign(ranges.begin(), ranges.end());
+    emit(ack_);
   }
-  step_packets_ = nullptr;
-  if (state_ == State::Disconnected) packets.clear();
-  return packets;
+  if (state_ == State::Disconnected) step_packets_.clear();
+  return step_packets_;
 }
 
 void Endpoint::emit(Packet& packet) {
@@ -223,7 +222,13 @@ void Endpoint::emit(Packet& packet) {
     return;
   }
   ++next_sequence_;
-  step_packets_->emplace_back(buffer_.begin(), buffer_.begin() + *length);
+  std::vector<std::uint8_t> bytes;
+  if (!spare_packets_.empty()) {
+    bytes = std::move(spare_packets_.back());
+    spare_packets_.pop_back();
+  }
+  bytes.assign(buffer_.begin(), buffer_.begin() + *length);
+  step_packets_.push_back(std::move(bytes));
   record_sent(packet);
 }
 

@@ -150,78 +150,80 @@ std::expected<std::size_t, PacketError> write_ack(const Ack& ack, Writer& w) {
   return w.result();
 }
 
-std::expected<Packet, PacketError> read_batch(bool reliable, Reader& r) {
-  Batch batch{.reliable = reliable};
-  if (auto error = read_varint_into(r, batch.sequence)) return std::unexpected(*error);
+std::optional<PacketError> read_batch(bool reliable, Reader& r, Batch& batch) {
+  batch.reliable = reliable;
+  batch.messages.clear();
+  if (auto error = read_varint_into(r, batch.sequence)) return *error;
   auto channel = r.u8();
-  if (!channel) return std::unexpected(channel.error());
+  if (!channel) return channel.error();
   batch.channel = *channel;
   auto count = r.u16();
-  if (!count) return std::unexpected(count.error());
+  if (!count) return count.error();
   // Each message needs at least its length byte, so the count is checked before reserving.
-  if (*count > r.remaining()) return std::unexpected(PacketError::BufferTooShort);
+  if (*count > r.remaining()) return PacketError::BufferTooShort;
   batch.messages.reserve(*count);
   for (std::uint16_t i = 0; i < *count; ++i) {
     BatchMessage message;
     if (reliable) {
-      if (auto error = read_varint_into(r, message.id)) return std::unexpected(*error);
+      if (auto error = read_varint_into(r, message.id)) return *error;
     }
     std::uint64_t length = 0;
-    if (auto error = read_varint_into(r, length)) return std::unexpected(*error);
+    if (auto error = read_varint_into(r, length)) return *error;
     auto bytes = r.bytes(length);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return bytes.error();
     message.bytes = *bytes;
     batch.messages.push_back(message);
   }
-  return batch;
+  return std::nullopt;
 }
 
-std::expected<Packet, PacketError> read_slice(bool reliable, Reader& r) {
-  Slice slice{.reliable = reliable};
-  if (auto error = read_varint_into(r, slice.sequence)) return std::unexpected(*error);
+std::optional<PacketError> read_slice(bool reliable, Reader& r, Slice& slice) {
+  slice.reliable = reliable;
+  if (auto error = read_varint_into(r, slice.sequence)) return *error;
   auto channel = r.u8();
-  if (!channel) return std::unexpected(channel.error());
+  if (!channel) return channel.error();
   slice.channel = *channel;
   for (auto* field : {&slice.message_id, &slice.index, &slice.count}) {
-    if (auto error = read_varint_into(r, *field)) return std::unexpected(*error);
+    if (auto error = read_varint_into(r, *field)) return *error;
   }
   if (slice.count < 1 || slice.count > max_slice_count) {
-    return std::unexpected(PacketError::InvalidSliceCount);
+    return PacketError::InvalidSliceCount;
   }
   std::uint64_t length = 0;
-  if (auto error = read_varint_into(r, length)) return std::unexpected(*error);
-  if (auto error = check_slice(reliable, slice.count, length)) return std::unexpected(*error);
+  if (auto error = read_varint_into(r, length)) return *error;
+  if (auto error = check_slice(reliable, slice.count, length)) return *error;
   auto bytes = r.bytes(length);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return bytes.error();
   slice.bytes = *bytes;
-  return slice;
+  return std::nullopt;
 }
 
-std::expected<Packet, PacketError> read_ack(Reader& r) {
+std::optional<PacketError> read_ack(Reader& r, Ack& ack) {
   std::uint64_t fields[4] = {};  // sequence, largest, first range length, further ranges
   for (auto& field : fields) {
-    if (auto error = read_varint_into(r, field)) return std::unexpected(*error);
+    if (auto error = read_varint_into(r, field)) return *error;
   }
   const auto [sequence, largest, first_length, further] = fields;
-  if (first_length > largest) return std::unexpected(PacketError::InvalidAckRange);
+  if (first_length > largest) return PacketError::InvalidAckRange;
   if (further > r.remaining() / min_further_range_bytes) {
-    return std::unexpected(PacketError::BufferTooShort);
+    return PacketError::BufferTooShort;
   }
-  Ack ack{.sequence = sequence};
+  ack.sequence = sequence;
+  ack.ranges.clear();
   ack.ranges.reserve(static_cast<std::size_t>(further) + 1);
   ack.ranges.push_back({largest - first_length, largest + 1});
   for (std::uint64_t i = 0; i < further; ++i) {
     std::uint64_t gap = 0, length = 0;
-    if (auto error = read_varint_into(r, gap)) return std::unexpected(*error);
-    if (auto error = read_varint_into(r, length)) return std::unexpected(*error);
+    if (auto error = read_varint_into(r, gap)) return *error;
+    if (auto error = read_varint_into(r, length)) return *error;
     const std::uint64_t previous_start = ack.ranges.back().start;
-    if (previous_start < gap + 2) return std::unexpected(PacketError::InvalidAckRange);
+    if (previous_start < gap + 2) return PacketError::InvalidAckRange;
     const std::uint64_t last = previous_start - gap - 2;
-    if (length > last) return std::unexpected(PacketError::InvalidAckRange);
+    if (length > last) return PacketError::InvalidAckRange;
     ack.ranges.push_back({last - length, last + 1});
   }
   std::reverse(ack.ranges.begin(), ack.ranges.end());
-  return ack;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -306,23 +308,37 @@ std::expected<std::size_t, PacketError> write_packet(const Packet& packet,
   return write_ack(std::get<Ack>(packet), w);
 }
 
-std::expected<Packet, PacketError> read_packet(std::span<const std::uint8_t> bytes) {
+std::expected<Packet*, PacketError> read_packet(std::span<const std::uint8_t> bytes,
+                                                PacketScratch& scratch) {
   Reader r(bytes);
   auto number = r.u8();
   if (!number) return std::unexpected(number.error());
   const auto kind = PacketKind::from_number(*number);
   if (!kind) return std::unexpected(PacketError::InvalidPacketType);
+  const auto read = [&]<class P>(auto&& read_fields) -> std::expected<Packet*, PacketError> {
+    auto& packet = scratch[Packet(P{}).index()];
+    if (!std::holds_alternative<P>(packet)) packet.template emplace<P>();
+    if (auto error = read_fields(std::get<P>(packet))) return std::unexpected(*error);
+    return &packet;
+  };
   switch (*kind) {
     case PacketKind::ReliableBatch:
     case PacketKind::UnreliableBatch:
-      return read_batch(kind->reliable(), r);
+      return read.operator()<Batch>([&](Batch& b) { return read_batch(kind->reliable(), r, b); });
     case PacketKind::ReliableSlice:
     case PacketKind::UnreliableSlice:
-      return read_slice(kind->reliable(), r);
+      return read.operator()<Slice>([&](Slice& p) { return read_slice(kind->reliable(), r, p); });
     case PacketKind::Ack:
-      return read_ack(r);
+      return read.operator()<Ack>([&](Ack& a) { return read_ack(r, a); });
   }
   return std::unexpected(PacketError::InvalidPacketType);
+}
+
+std::expected<Packet, PacketError> read_packet(std::span<const std::uint8_t> bytes) {
+  PacketScratch scratch;
+  auto packet = read_packet(bytes, scratch);
+  if (!packet) return std::unexpected(packet.error());
+  return std::move(**packet);
 }
 
 }  // namespace transport::channel

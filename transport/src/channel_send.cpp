@@ -3,6 +3,9 @@
 namespace transport::channel {
 namespace {
 
+// How many queued messages' storage the unreliable channel keeps for the next step.
+constexpr std::size_t kept_queue_entries = 64;
+
 std::size_t slice_count(std::size_t length) { return (length + slice_size - 1) / slice_size; }
 
 std::span<const std::uint8_t> slice_bytes(std::span<const std::uint8_t> message,
@@ -12,11 +15,16 @@ std::span<const std::uint8_t> slice_bytes(std::span<const std::uint8_t> message,
 }
 
 // Gathers the small messages of one channel into batch packets of at most 1200 content bytes;
-// a message that alone passes that still gets a batch of its own.
+// a message that alone passes that still gets a batch of its own. The batch is the channel's
+// own, kept from step to step so that its message list keeps its storage.
 class BatchBuilder {
  public:
-  BatchBuilder(bool reliable, std::uint8_t channel, PacketSink& sink)
-      : packet_(Batch{.reliable = reliable, .channel = channel}), sink_(sink) {}
+  BatchBuilder(Packet& packet, std::uint8_t channel, PacketSink& sink)
+      : packet_(packet), sink_(sink) {
+    auto& batch = std::get<Batch>(packet_);
+    batch.channel = channel;
+    batch.messages.clear();
+  }
 
   void add(const BatchMessage& message) {
     auto& batch = std::get<Batch>(packet_);
@@ -35,7 +43,7 @@ class BatchBuilder {
   }
 
  private:
-  Packet packet_;
+  Packet& packet_;
   PacketSink& sink_;
   std::size_t content_bytes_ = 0;
 };
@@ -47,13 +55,14 @@ UnreliableSendChannel::UnreliableSendChannel(std::uint8_t id, const ChannelConfi
 
 void UnreliableSendChannel::send(std::span<const std::uint8_t> bytes) {
   if (!fits(bytes.size())) return;
-  queue_.emplace_back(bytes.begin(), bytes.end());
+  if (queued_ == queue_.size()) queue_.emplace_back();
+  queue_[queued_++].assign(bytes.begin(), bytes.end());
   bytes_held_ += bytes.size();
 }
 
 void UnreliableSendChannel::fill(SendStep& step) {
-  BatchBuilder batch(false, id_, step.sink);
-  for (const auto& message : queue_) {
+  BatchBuilder batch(batch_, id_, step.sink);
+  for (const auto& message : std::span(queue_).first(queued_)) {
     if (message.size() > step.budget) continue;
     step.budget -= message.size();
     if (message.size() <= slice_size) {
@@ -64,7 +73,12 @@ void UnreliableSendChannel::fill(SendStep& step) {
   }
   // The batch points into the queue, so the queue goes only after the last batch is out.
   batch.flush();
-  queue_.clear();
+  // Storage is kept for a few dozen messages of batch size; more, or larger, is given back.
+  for (auto& message : std::span(queue_).first(queued_)) {
+    if (message.capacity() > slice_size) message = {};
+  }
+  if (queue_.size() > kept_queue_entries) queue_.resize(kept_queue_entries);
+  queued_ = 0;
   bytes_held_ = 0;
 }
 
@@ -101,7 +115,7 @@ bool ReliableSendChannel::due(const std::optional<Duration>& last_sent, Duration
 }
 
 void ReliableSendChannel::fill(SendStep& step) {
-  BatchBuilder batch(true, id_, step.sink);
+  BatchBuilder batch(batch_, id_, step.sink);
   for (auto& [message_id, message] : messages_) {
     if (!message.slices.empty()) {
       fill_slices(message_id, message, step);

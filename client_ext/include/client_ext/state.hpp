@@ -173,6 +173,11 @@ struct NetClientState {
   // Snapshots accepted since the node was made: the newest one's serial.
   std::uint64_t snapshots_accepted = 0;
   std::optional<WindowMatches> window_matches;
+  // Not state: what `snapshots` takes once decoded, kept up by apply_snapshot so that a frame
+  // does not walk the whole buffer, and the storage of the snapshot dropped last, which the next
+  // one is decoded into.
+  std::size_t snapshot_bytes = 0;
+  shared::Snapshot spare_snapshot;
   std::optional<std::uint32_t> last_snapshot_tick;
   std::optional<Clock::time_point> last_snapshot_time;
   // In ticks; 64-bit, as a 32-bit float stops adding up frames once ticks pass 2^24.

@@ -587,6 +587,13 @@ std::vector<std::uint8_t> encode(const T& value);
 template <class T>
 std::expected<T, DecodeError> decode(std::span<const std::uint8_t> bytes);
 
+// The same, read into `value` in place of a fresh one: its lists keep their storage, and a
+// variant that already holds the alternative read keeps it, so that a decoder run frame after
+// frame allocates nothing once its lists have grown. On success `value` equals what `decode`
+// gives; on failure it holds some part of the input. Instantiated for `ServerMessage`.
+template <class T>
+std::expected<void, DecodeError> decode_into(std::span<const std::uint8_t> bytes, T& value);
+
 // The names of the variants of the enumerations that the tools print by name rather than by key.
 std::string_view variant_name(Facing value);
 std::string_view variant_name(Class value);

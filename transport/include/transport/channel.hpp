@@ -59,8 +59,9 @@ class Endpoint : private PacketSink {
   std::optional<std::vector<std::uint8_t>> receive_message(std::uint8_t channel);
   void process_packet(std::span<const std::uint8_t> packet);
   void update(Duration elapsed);
-  // The packets of one send step; none while disconnected.
-  std::vector<std::vector<std::uint8_t>> packets_to_send();
+  // The packets of one send step; none while disconnected. They stay valid until the next step,
+  // whose packets are written into the same storage.
+  const std::vector<std::vector<std::uint8_t>>& packets_to_send();
 
   void set_connected();
   void set_connecting();
@@ -127,8 +128,14 @@ class Endpoint : private PacketSink {
   double round_trip_time_ = 0;
   std::vector<SendChannel> send_;
   std::vector<ReceiveChannel> receive_;
-  // Where the send step being run puts its packets.
-  std::vector<std::vector<std::uint8_t>>* step_packets_ = nullptr;
+  // The packets of the last send step, and the storage of those before it, reused so that a
+  // steady stream of steps allocates nothing.
+  std::vector<std::vector<std::uint8_t>> step_packets_;
+  std::vector<std::vector<std::uint8_t>> spare_packets_;
+  Packet ack_{Ack{}};
+  // The packets received, read into storage kept from packet to packet. Their bytes point into
+  // the datagram being processed, so they are read only while it is.
+  PacketScratch received_packets_{};
   std::array<std::uint8_t, packet_buffer_bytes> buffer_{};
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -124,5 +125,14 @@ std::expected<std::size_t, PacketError> write_packet(const Packet& packet,
 // Reads one packet; message and slice bytes point into `bytes`. Bytes after the packet's last
 // field are ignored.
 std::expected<Packet, PacketError> read_packet(std::span<const std::uint8_t> bytes);
+
+// Where a reader run packet after packet puts the packets it reads, one entry per alternative of
+// `Packet`, so that a list keeps its storage whatever kinds come between.
+using PacketScratch = std::array<Packet, std::variant_size_v<Packet>>;
+
+// The same, read into the scratch entry of its alternative; the packet lives there until that
+// entry is read into again.
+std::expected<Packet*, PacketError> read_packet(std::span<const std::uint8_t> bytes,
+                                                PacketScratch& scratch);
 
 }  // namespace transport::channel

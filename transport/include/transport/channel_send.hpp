@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <map>
 #include <optional>
@@ -48,7 +47,11 @@ class UnreliableSendChannel {
 
   std::uint8_t id_;
   std::size_t memory_limit_;
-  std::deque<std::vector<std::uint8_t>> queue_;
+  // The first `queued_` entries wait; the rest keep the storage of messages sent before, for
+  // the next ones to be copied into.
+  std::vector<std::vector<std::uint8_t>> queue_;
+  std::size_t queued_ = 0;
+  Packet batch_{Batch{.reliable = false}};
   std::uint64_t next_message_id_ = 0;
   std::size_t bytes_held_ = 0;
 };
@@ -88,6 +91,7 @@ class ReliableSendChannel {
   std::size_t memory_limit_;
   Duration resend_time_;
   std::map<std::uint64_t, Message> messages_;
+  Packet batch_{Batch{.reliable = true}};
   std::uint64_t next_message_id_ = 0;
   // Where the next look for a slice to send starts, so that resends take turns.
   std::size_t next_slice_ = 0;
