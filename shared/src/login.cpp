@@ -1,14 +1,11 @@
 #include "shared/login.hpp"
 
 #include <sodium.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "build_settings.hpp"
+#include "shared/unicode.hpp"
 
 namespace shared::login {
 namespace {
@@ -17,32 +14,13 @@ constexpr std::size_t key_offset = 219;
 constexpr std::size_t girl_offset = 251;
 constexpr std::size_t version_offset = 252;
 
-// Decodes the next scalar value; malformed bytes count as one replacement character each.
-UChar32 next_char(std::string_view text, std::size_t& at) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  auto i = static_cast<std::int32_t>(at);
-  UChar32 c = 0;
-  U8_NEXT(bytes, i, length, c);
-  at = static_cast<std::size_t>(i);
-  return c < 0 ? 0xFFFD : c;
-}
+using unicode::append_utf8;
+using unicode::is_white_space;
+using unicode::next_char;
 
-void append_utf8(std::string& out, UChar32 c) {
-  char buffer[U8_MAX_LENGTH];
-  std::int32_t length = 0;
-  U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(buffer), length, c);
-  out.append(buffer, static_cast<std::size_t>(length));
-}
-
-bool is_white_space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
-
-bool is_name_char(UChar32 c) {
+bool is_name_char(char32_t c) {
   if (c == ' ' || c == '-' || c == '_') return true;
-  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-  const auto category = u_charType(c);
-  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
-         category == U_OTHER_NUMBER;
+  return unicode::is_alphabetic(c) || unicode::is_numeric(c);
 }
 
 std::size_t count_chars(std::string_view text) {
@@ -69,25 +47,7 @@ std::string fold_white_space(std::string_view name) {
 
 }  // namespace
 
-std::string lowercase(std::string_view text) {
-  std::vector<UChar> wide(text.size() + 1);
-  std::int32_t wide_length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(wide.data(), static_cast<std::int32_t>(wide.size()), &wide_length,
-                       text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr,
-                       &status);
-  std::vector<UChar> lower(static_cast<std::size_t>(wide_length) * 3 + 1);
-  status = U_ZERO_ERROR;
-  const auto lower_length = u_strToLower(lower.data(), static_cast<std::int32_t>(lower.size()),
-                                         wide.data(), wide_length, "", &status);
-  std::string out(static_cast<std::size_t>(lower_length) * 3 + 1, '\0');
-  std::int32_t out_length = 0;
-  status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), static_cast<std::int32_t>(out.size()), &out_length, lower.data(),
-              lower_length, &status);
-  out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(out_length) : 0);
-  return out;
-}
+std::string lowercase(std::string_view text) { return unicode::lowercase(text); }
 
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
@@ -190,12 +150,7 @@ std::optional<std::string> name_from_user_data(const UserData& block) {
   const std::size_t length = block[0];
   if (length > max_name_bytes) return std::nullopt;
   std::string name(reinterpret_cast<const char*>(block.data() + 1), length);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(length);) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, static_cast<std::int32_t>(length), c);
-    if (c < 0) return std::nullopt;
-  }
+  if (!unicode::well_formed_utf8(name)) return std::nullopt;
   return name;
 }
 

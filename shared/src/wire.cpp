@@ -1,11 +1,11 @@
 #include "shared/wire.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <tuple>
+
+#include "shared/unicode.hpp"
 
 namespace shared {
 namespace {
@@ -166,20 +166,6 @@ class Writer {
 
   Sink& sink_;
 };
-
-bool well_formed_utf8(const std::uint8_t* text, std::size_t length) {
-  std::size_t i = 0;
-  while (i < length) {
-    if (text[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    UChar32 c;
-    U8_NEXT(text, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 template <class T>
 constexpr std::size_t max_size();
@@ -433,7 +419,8 @@ class Reader {
     const std::uint64_t length = read_varint<10, 0x01>();
     if (error_) return;
     if (length > remaining()) return fail(DecodeError::InputEnded);
-    if (!well_formed_utf8(next_, length)) return fail(DecodeError::BadUtf8);
+    if (!unicode::well_formed_utf8({reinterpret_cast<const char*>(next_), length}))
+      return fail(DecodeError::BadUtf8);
     text.assign(reinterpret_cast<const char*>(next_), length);
     next_ += length;
   }
