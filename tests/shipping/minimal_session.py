@@ -61,11 +61,28 @@ def write_project(project: Path) -> None:
 def unpack(package: Path, into: Path) -> Path:
     """The addon folder out of the package, which must hold that folder and nothing else."""
     with zipfile.ZipFile(package) as archive:
-        strays = [name for name in archive.namelist() if not name.startswith(ADDON)]
+        strays = [name for name in archive.namelist()
+                  if not name.startswith(ADDON) and not (name.endswith("/") and
+                                                         ADDON.startswith(name))]
         if strays:
             sys.exit(f"FAIL: {package} holds more than {ADDON}: {' '.join(strays)}")
         archive.extractall(into)
     return into / ADDON
+
+
+def release_in_debug_engine(addon: Path, into: Path) -> Path:
+    """A copy of the addon whose debug entry names the release library. The engines here are
+    debug builds (a release template refuses --path), so only this way does one load it."""
+    copy = into / addon.name
+    shutil.copytree(addon, copy)
+    config = copy / "client_ext.gdextension"
+    lines = config.read_text().splitlines()
+    release = next(line.split("=", 1)[1] for line in lines
+                   if line.startswith("linux.release.x86_64"))
+    config.write_text("\n".join(f"linux.debug.x86_64 ={release}"
+                                if line.startswith("linux.debug.x86_64") else line
+                                for line in lines) + "\n")
+    return copy
 
 
 def engine_wrapper(work: Path, system: list[str], engine: str) -> Path:
@@ -109,21 +126,31 @@ def main() -> int:
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     write_project(work / "project")
-    addon = unpack(args.package, work / "unzipped") if args.package else args.addon
+    addons = {"the build's addon": args.addon}
+    if args.package:
+        addon = unpack(args.package, work / "unzipped")
+        addons = {"the addon unzipped": addon,
+                  "its release library": release_in_debug_engine(addon, work / "release")}
     engine = args.engine
     if args.bind_engine:
         engine = str(Path(engine).resolve())
         system += ["--bind", str(Path(engine).parent)]
-    print(f"the session in {engine} on a minimal {args.suite}, the addon from "
-          f"{args.package or args.addon}", flush=True)
-    return subprocess.run([
-        sys.executable, str(ENGINE_TESTS / "run_session.py"), "--dev-server", args.dev_server,
-        "--expected", str(ENGINE_TESTS / "session.expected"), "--work", str(work / "run"),
-        "--godot", str(engine_wrapper(work, system, engine)),
-        "--run-project", str(ENGINE_TESTS / "run_project.sh"),
-        "--problems", str(ENGINE_TESTS / "session_run.expected"),
-        "--project", str(work / "project"), "--addon", str(addon)]).returncode
-
+    wrapper = engine_wrapper(work, system, engine)
+    failed = []
+    for run, (what, addon) in enumerate(addons.items()):
+        print(f"=== the session in {engine} on a minimal {args.suite}: {what} ({addon})",
+              flush=True)
+        status = subprocess.run([
+            sys.executable, str(ENGINE_TESTS / "run_session.py"), "--dev-server", args.dev_server,
+            "--expected", str(ENGINE_TESTS / "session.expected"), "--work", str(work / f"run{run}"),
+            "--godot", str(wrapper), "--run-project", str(ENGINE_TESTS / "run_project.sh"),
+            "--problems", str(ENGINE_TESTS / "session_run.expected"),
+            "--project", str(work / "project"), "--addon", str(addon)]).returncode
+        if status != 0:
+            failed.append(what)
+    if failed:
+        print("FAIL: " + ", ".join(failed))
+    return 1 if failed else 0
 
 if __name__ == "__main__":
     sys.exit(main())
