@@ -103,8 +103,8 @@ def main() -> int:
     parser.add_argument("--suite", required=True, help="the Debian release of the system")
     parser.add_argument("--engine", required=True, help="the engine's path inside the system")
     parser.add_argument("--engine-package", help="a Debian package that brings the engine")
-    parser.add_argument("--bind-engine", action="store_true",
-                        help="the engine is this machine's: mount its folder into the system")
+    parser.add_argument("--copy-engine", action="store_true",
+                        help="the engine is this machine's: copy it into the system's view")
     parser.add_argument("--dev-server", required=True)
     parser.add_argument("--addon", required=True, type=Path, help="the build's addon folder")
     parser.add_argument("--package", type=Path, default=os.environ.get("CLIENT_EXT_PACKAGE") or None,
@@ -132,9 +132,9 @@ def main() -> int:
         addons = {"the addon unzipped": addon,
                   "its release library": release_in_debug_engine(addon, work / "release")}
     engine = args.engine
-    if args.bind_engine:
-        engine = str(Path(engine).resolve())
-        system += ["--bind", str(Path(engine).parent)]
+    if args.copy_engine:  # into the work folder, which the system sees, and nothing beside it
+        (work / "engine").mkdir()
+        engine = shutil.copy(Path(engine).resolve(), work / "engine")
     wrapper = engine_wrapper(work, system, engine)
     failed = []
     for run, (what, addon) in enumerate(addons.items()):
