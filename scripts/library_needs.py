@@ -22,7 +22,7 @@ C_LIBRARY = {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "librt.s
              "ld-linux-x86-64.so.2"}
 # DLLs every supported Windows has: the system's own, and its C runtimes.
 WINDOWS_DLLS = {"kernel32.dll", "ws2_32.dll", "advapi32.dll", "bcrypt.dll", "msvcrt.dll",
-                "ucrtbase.dll", "user32.dll", "ntdll.dll"}
+                "ucrtbase.dll"}
 WINDOWS_CRT_PREFIX = "api-ms-win-crt-"
 
 
