@@ -107,7 +107,7 @@ def full_lower_expansions(text, lower):
         if len(mapping) > 1:
             expansions[cp] = mapping
         elif mapping != [lower[cp]]:
-            sys.exit(f"a full lowercase mapping of one code point that is not the simple one: {fields}")
+            sys.exit(f"a one-character full lowercase mapping unlike the simple one: {fields}")
     return expansions
 
 
@@ -228,7 +228,8 @@ def main():
     try:
         texts = read_inputs(args.ucd)
     except NotPinned as reason:
-        print(f"skipped: {reason} (Debian's unicode-data {UNICODE_VERSION} puts it there)")
+        hint = f"Debian's unicode-data {UNICODE_VERSION} puts it there"
+        print(f"{'skipped' if args.check else 'cannot generate'}: {reason} ({hint})")
         return SKIPPED if args.check else 1
     source = tables_source(texts)
     if args.check:
