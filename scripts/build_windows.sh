@@ -6,11 +6,17 @@
 # libsodium is built once from Debian's own source package and kept in ${TMPDIR}.
 #   bash scripts/build_windows.sh          the two DLLs
 #   bash scripts/build_windows.sh test     also the Windows test programs, run under Wine by CTest
+#   bash scripts/build_windows.sh dlls|test CMAKE_OPTION...   e.g. -DCLIENT_EXT_TOKEN_KEY=...
 # Exits 77 with one line of why when the machine cannot cross-build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-mode=${1:-dlls}
+mode=dlls
+if [ "${1:-}" = dlls ] || [ "${1:-}" = test ]; then
+  mode=$1
+  shift
+fi
+cmake_options=("$@")
 jobs=${JOBS:-$(nproc)}
 host=x86_64-w64-mingw32
 
@@ -73,7 +79,8 @@ build() {  # name, build type
   [ "$mode" = test ] && options+=("-DCLIENT_EXT_DEV_SERVER=$dev_server")
   echo "=== windows $1 build ==="
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-        -DCLIENT_EXT_WINDOWS_PREFIX="$sodium" -DCMAKE_BUILD_TYPE="$2" "${options[@]}" >/dev/null
+        -DCLIENT_EXT_WINDOWS_PREFIX="$sodium" -DCMAKE_BUILD_TYPE="$2" "${options[@]}" \
+        "${cmake_options[@]}" >/dev/null
   if [ "$mode" = test ]; then
     cmake --build "$dir" -j "$jobs"
   else
