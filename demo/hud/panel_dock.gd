@@ -28,10 +28,10 @@ var _open: String = ""
 func setup(client: NetClient) -> void:
 	_client = client
 	for panel_name: String in DOCKED + TOGGLED:
-		var panel: PanelContainer = _load_panel(panel_name)
-		if panel != null and panel.has_method("setup") and panel.has_method("refresh"):
-			_place(panel_name, panel)
-			panel.setup(client)
+		var loaded: PanelContainer = _load_panel(panel_name)
+		if loaded != null and loaded.has_method("setup") and loaded.has_method("refresh"):
+			_place(panel_name, loaded)
+			loaded.setup(client)
 	var leave := Button.new()
 	leave.text = "Leave"
 	leave.pressed.connect(func() -> void: leave_requested.emit())
@@ -77,10 +77,10 @@ func open(panel_name: String) -> void:
 		return
 	close_open()
 	_open = panel_name
-	var panel: PanelContainer = _panels[panel_name]
-	panel.visible = true
+	var opened: PanelContainer = _panels[panel_name]
+	opened.visible = true
 	_backdrop.visible = true
-	panel.refresh()
+	opened.refresh()
 
 
 func toggle(panel_name: String) -> void:
@@ -129,17 +129,17 @@ func _load_panel(panel_name: String) -> PanelContainer:
 	return scene.instantiate() as PanelContainer
 
 
-func _place(panel_name: String, panel: PanelContainer) -> void:
-	_panels[panel_name] = panel
+func _place(panel_name: String, loaded: PanelContainer) -> void:
+	_panels[panel_name] = loaded
 	if panel_name == "chat":
-		_chat_slot.add_child(panel)
-		panel.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
+		_chat_slot.add_child(loaded)
+		loaded.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
 	elif panel_name == "feed":
-		_feed_slot.add_child(panel)
-		panel.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
+		_feed_slot.add_child(loaded)
+		loaded.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
 	else:
-		panel.visible = false
-		_middle.add_child(panel)
+		loaded.visible = false
+		_middle.add_child(loaded)
 		var button := Button.new()
 		button.name = panel_name
 		button.text = BUTTON_TEXTS[panel_name]

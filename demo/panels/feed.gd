@@ -1,6 +1,8 @@
 extends PanelContainer
 ## The server's notices (refusals and news) above a feed of game events, one line each.
 
+const RichText := preload("res://panels/rich_text.gd")
+
 const MAX_LINES := 50
 const MAX_REMEMBERED_MONSTERS := 256
 const ME_COLOR := Color(1, 1, 1)
@@ -57,7 +59,7 @@ func refresh() -> void:
 
 func add_notices(texts: PackedStringArray) -> void:
 	for text in texts:
-		_append(_notices, _escape(text))
+		_append(_notices, RichText.escape(text))
 	_show_notices_area()
 
 
@@ -94,7 +96,7 @@ func _event_line(event: Dictionary) -> String:
 	text = text.format({
 		"who": _target_name(event),
 		"amount": count,
-		"item": _escape(str(event.get("item_name", ""))),
+		"item": RichText.escape(str(event.get("item_name", ""))),
 		"count": "%d " % count if count > 1 else "",
 	})
 	return "[color=#%s]%s[/color]" % [_color_of(type, is_me).to_html(false), text]
@@ -112,9 +114,9 @@ func _target_name(event: Dictionary) -> String:
 	var id: int = event.get("target_id", -1)
 	if event.get("is_monster", false):
 		var kind: String = _monster_names.get(id, "")
-		return _escape(kind) if not kind.is_empty() else "A monster"
+		return RichText.escape(kind) if not kind.is_empty() else "A monster"
 	var player_name: String = _client.get_player_name(id) if _client != null else ""
-	return _escape(player_name) if not player_name.is_empty() else "Someone"
+	return RichText.escape(player_name) if not player_name.is_empty() else "Someone"
 
 
 func _append(label: RichTextLabel, bbcode: String) -> void:
@@ -125,7 +127,3 @@ func _append(label: RichTextLabel, bbcode: String) -> void:
 		label.newline()
 	_line_counts[label] = mini(count + 1, MAX_LINES)
 	label.append_text(bbcode)
-
-
-static func _escape(text: String) -> String:
-	return text.replace("[", "[lb]")
