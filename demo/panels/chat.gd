@@ -46,6 +46,12 @@ func refresh() -> void:
 	pass
 
 
+## A new session: the last one's lines go.
+func start_session() -> void:
+	_log.clear()
+	_line_count = 0
+
+
 ## Puts the keyboard on the text line.
 func focus_entry() -> void:
 	_text.grab_focus()

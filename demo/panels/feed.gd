@@ -57,10 +57,24 @@ func refresh() -> void:
 	pass
 
 
+## A new session: the last one's notices and events go.
+func start_session() -> void:
+	for label: RichTextLabel in [_notices, _events]:
+		label.clear()
+	_line_counts.clear()
+	_monster_names.clear()
+	_show_notices_area()
+
+
 func add_notices(texts: PackedStringArray) -> void:
 	for text in texts:
 		_append(_notices, RichText.escape(text))
 	_show_notices_area()
+
+
+## A line of the player's own doing that comes with no event (a sale, a purchase, a craft).
+func add_own_line(text: String) -> void:
+	_append(_events, "[color=#%s]%s[/color]" % [GOOD_COLOR.to_html(false), RichText.escape(text)])
 
 
 func add_events(events: Array[Dictionary]) -> void:
@@ -127,3 +141,13 @@ func _append(label: RichTextLabel, bbcode: String) -> void:
 		label.newline()
 	_line_counts[label] = mini(count + 1, MAX_LINES)
 	label.append_text(bbcode)
+	_trim_to_fit.call_deferred(label)
+
+
+## Lines that no longer fit go from the top, so that the first line shown is never cut in half.
+func _trim_to_fit(label: RichTextLabel) -> void:
+	if not label.is_visible_in_tree() or label.size.y <= 0.0:
+		return
+	while int(_line_counts.get(label, 0)) > 1 and label.get_content_height() > label.size.y:
+		label.remove_paragraph(0)
+		_line_counts[label] = int(_line_counts[label]) - 1

@@ -58,6 +58,10 @@ func refresh() -> void:
 	_show_details(_node_by_key(_selected_key))
 
 
+func start_session() -> void:
+	_selected_key = ""
+
+
 func _message_for(nodes: Array) -> String:
 	if _tree.is_empty():
 		return "Not in game."

@@ -17,6 +17,12 @@ const HORNED: Array[int] = [8, 10, 11]
 const SNOUTED: Array[int] = [1, 2]
 const SWING_REACH := 26.0
 const SWING_HALF_ARC := 1.1
+## The height of each label block over a thing: an NPC's name and quest marker, a monster's bar
+## and name, a player's bar and name and level. A label moves up at most this many times.
+const NPC_TAG_HEIGHT := 38.0
+const MONSTER_TAG_HEIGHT := 19.0
+const PLAYER_TAG_HEIGHT := 19.0
+const LIFT_ATTEMPTS := 6
 
 @onready var _world: World = get_parent()
 
@@ -84,7 +90,7 @@ func _draw_player(player: Dictionary, is_local: bool) -> void:
 			draw_circle(at + behind * 7.0 * i, 8.0 - i, Color(1.0, 1.0, 1.0, 0.28 - 0.07 * i))
 	if is_local:
 		draw_arc(at, 12.0, 0.0, TAU, 32, Color(1.0, 0.85, 0.3), 2.0)
-	Palette.draw_person(self, at, Palette.class_colour(String(player["class"])), int(player["facing"]))
+	Palette.draw_person(self, at, Palette.class_colour(String(player["class"])), int(player["facing"]), bool(player["girl"]))
 	_draw_swing(at, player)
 	_draw_states(at, player)
 
@@ -126,22 +132,91 @@ func _draw_shot(shot: Dictionary) -> void:
 	draw_circle(at, 3.0, colour)
 
 
+## Names and bars over everyone, each lifted clear of the ones below it where people stand close.
 func _draw_labels() -> void:
+	var tags: Array[Dictionary] = []
+	var view: Rect2 = _world.visible_rect().grow(64.0)
 	for npc: Dictionary in _world.npcs:
-		_draw_npc_label(npc)
-	for monster: Dictionary in _world.monsters.values():
-		_draw_monster_label(monster)
-	for other: Dictionary in _world.other_players.values():
-		_draw_player_label(other, Color(0.85, 0.92, 1.0))
-	# The local player's name and level are in the status bar; a bar is enough here.
-	var me: Dictionary = _world.local_player
-	if not me.is_empty():
-		var share: float = float(me["hp"]) / maxf(float(me["max_hp"]), 1.0)
-		Palette.draw_bar(self, Vector2(me["pos"]) + Vector2(0.0, -19.0), 28.0, share, Color(0.3, 0.85, 0.3))
+		_add_tag(tags, view, npc, 0, _text_width(String(npc["name"]), 11), NPC_TAG_HEIGHT, 10.0)
+	for id: int in _world.monsters:
+		var monster: Dictionary = _world.monsters[id]
+		var size: float = float(monster["size"])
+		var width: float = maxf(clampf(size * 2.2, 20.0, 60.0), _text_width(String(monster["name"]), 11 if bool(monster["boss"]) else 9))
+		_add_tag(tags, view, monster, id, width, MONSTER_TAG_HEIGHT, size + 3.0)
+	for id: int in _world.other_players:
+		var other: Dictionary = _world.other_players[id]
+		_add_tag(tags, view, other, id, maxf(28.0, _text_width(_player_title(other), 10)), PLAYER_TAG_HEIGHT, 14.0)
+	if not _world.local_player.is_empty():
+		_add_tag(tags, view, _world.local_player, _world.client.get_my_id(), 30.0, 7.0, 14.0)
+	_lift_overlapping(tags)
+	_world.label_tops.clear()
+	for tag: Dictionary in tags:
+		var lift: float = tag["lift"]
+		var thing: Dictionary = tag["thing"]
+		_world.label_tops[tag["key"]] = Rect2(tag["rect"]).position.y
+		match String(tag["kind"]):
+			"npc":
+				_draw_npc_label(thing, lift)
+			"monster":
+				_draw_monster_label(thing, lift)
+			"player":
+				_draw_player_label(thing, Color(0.85, 0.92, 1.0), lift)
+			_:
+				# The local player's name and level are in the status bar; a bar is enough here.
+				var share: float = float(thing["hp"]) / maxf(float(thing["max_hp"]), 1.0)
+				Palette.draw_bar(self, Vector2(thing["pos"]) + Vector2(0.0, -19.0 - lift), 28.0, share, Color(0.3, 0.85, 0.3))
 
 
-func _draw_npc_label(npc: Dictionary) -> void:
-	var at: Vector2 = npc["pos"]
+## A label block of `width` by `height` whose bottom edge is `gap` above the thing's position.
+func _add_tag(tags: Array[Dictionary], view: Rect2, thing: Dictionary, id: int, width: float,
+		height: float, gap: float) -> void:
+	var at: Vector2 = thing["pos"]
+	if not view.has_point(at):
+		return
+	var kind: String = "npc"
+	if thing.has("kind"):
+		kind = "monster"
+	elif thing.has("class"):
+		kind = "me" if thing.has("dash_charge") else "player"
+	var rect := Rect2(at.x - width * 0.5, at.y - gap - height, width, height)
+	tags.append({"kind": kind, "thing": thing, "rect": rect, "lift": 0.0, "key": World.tag_key(kind, id, thing)})
+
+
+## From the bottom of the screen up, each label that would cover one already placed moves up
+## above it; the lowest keep their places.
+func _lift_overlapping(tags: Array[Dictionary]) -> void:
+	tags.sort_custom(func(a: Dictionary, b: Dictionary) -> bool: return Rect2(a["rect"]).end.y > Rect2(b["rect"]).end.y)
+	var placed: Array[Rect2] = []
+	for tag: Dictionary in tags:
+		var rect: Rect2 = tag["rect"]
+		var bottom: float = rect.position.y
+		for attempt: int in LIFT_ATTEMPTS:
+			var clash: int = _first_clash(placed, rect)
+			if clash < 0:
+				break
+			rect.position.y = placed[clash].position.y - rect.size.y - 1.0
+		tag["lift"] = bottom - rect.position.y
+		tag["rect"] = rect
+		placed.append(rect)
+
+
+func _first_clash(placed: Array[Rect2], rect: Rect2) -> int:
+	for i: int in placed.size():
+		if placed[i].intersects(rect):
+			return i
+	return -1
+
+
+func _text_width(text: String, size: int) -> float:
+	return ThemeDB.fallback_font.get_string_size(text, HORIZONTAL_ALIGNMENT_LEFT, -1, size).x
+
+
+func _player_title(player: Dictionary) -> String:
+	return "%s  Lv %d" % [player.get("name", ""), int(player["level"])]
+
+
+func _draw_npc_label(npc: Dictionary, lift: float) -> void:
+	var at: Vector2 = Vector2(npc["pos"]) - Vector2(0.0, lift)
 	Palette.draw_text(self, String(npc["name"]), at + Vector2(0.0, -14.0), Color(1.0, 0.9, 0.6), 11)
 	var marker: String = String(npc["marker"])
 	if marker != "":
@@ -149,8 +224,8 @@ func _draw_npc_label(npc: Dictionary) -> void:
 		Palette.draw_text(self, marker, at + Vector2(0.0, -28.0), colour, 20)
 
 
-func _draw_monster_label(monster: Dictionary) -> void:
-	var at: Vector2 = monster["pos"]
+func _draw_monster_label(monster: Dictionary, lift: float) -> void:
+	var at: Vector2 = Vector2(monster["pos"]) - Vector2(0.0, lift)
 	var size: float = float(monster["size"])
 	var share: float = float(monster["hp"]) / maxf(float(monster["max_hp"]), 1.0)
 	var width: float = clampf(size * 2.2, 20.0, 60.0)
@@ -159,14 +234,13 @@ func _draw_monster_label(monster: Dictionary) -> void:
 	var name_colour := Color(1.0, 0.8, 0.75) if boss else Color(0.92, 0.88, 0.86)
 	Palette.draw_text(self, String(monster["name"]), at + Vector2(0.0, -size - 11.0), name_colour, 11 if boss else 9)
 	if bool(monster["asleep"]):
-		Palette.draw_text(self, "z z", at + Vector2(size, -size), Color(0.85, 0.9, 1.0), 9)
+		Palette.draw_text(self, "z z", Vector2(monster["pos"]) + Vector2(size, -size), Color(0.85, 0.9, 1.0), 9)
 	elif bool(monster["dazed"]):
 		Palette.draw_text(self, "* *", at + Vector2(0.0, -size - 24.0), Color(1.0, 1.0, 0.6), 9)
 
 
-func _draw_player_label(player: Dictionary, colour: Color) -> void:
-	var at: Vector2 = player["pos"]
+func _draw_player_label(player: Dictionary, colour: Color, lift: float) -> void:
+	var at: Vector2 = Vector2(player["pos"]) - Vector2(0.0, lift)
 	var share: float = float(player["hp"]) / maxf(float(player["max_hp"]), 1.0)
 	Palette.draw_bar(self, at + Vector2(0.0, -19.0), 28.0, share, Color(0.3, 0.85, 0.3))
-	var title: String = "%s  Lv %d" % [player.get("name", ""), int(player["level"])]
-	Palette.draw_text(self, title, at + Vector2(0.0, -22.0), colour, 10)
+	Palette.draw_text(self, _player_title(player), at + Vector2(0.0, -22.0), colour, 10)

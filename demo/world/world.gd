@@ -30,6 +30,9 @@ var boss_countdowns: Array[Dictionary] = []
 var find_spots: Array[Dictionary] = []
 var death_pile: Dictionary = {}
 var tile_size: float = 32.0
+## Where each label over a monster, player or NPC begins at its top, as last drawn, by tag_key:
+## floating numbers start above it.
+var label_tops: Dictionary = {}
 var _zone_version: int = -1
 
 
@@ -48,6 +51,16 @@ func _process(_delta: float) -> void:
 		_camera.position = local_player["pos"]
 	for layer: Node2D in _layers:
 		layer.queue_redraw()
+
+
+## The key of a thing's label in label_tops: monsters and players by id, NPCs by name.
+static func tag_key(kind: String, id: int, thing: Dictionary) -> String:
+	match kind:
+		"monster":
+			return "m%d" % id
+		"npc":
+			return "n" + String(thing.get("name", ""))
+	return "p%d" % id
 
 
 ## Reads every view the layers draw, once a frame.
@@ -79,9 +92,16 @@ func visible_rect() -> Rect2:
 	return Rect2(_camera.get_screen_center_position() - size * 0.5, size)
 
 
+## A new session: nothing of the last one's zone is left to draw.
+func start_session() -> void:
+	_floaters.clear()
+	label_tops.clear()
+	_zone_version = -1
+
+
 func show_events(events: Array[Dictionary]) -> void:
 	if visible:
-		_floaters.add_events(events)
+		_floaters.add_events(events, label_tops)
 
 
 func _follow_zone() -> void:
