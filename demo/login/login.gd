@@ -53,10 +53,11 @@ func _process(_delta: float) -> void:
 
 
 ## Fills the form as a player would type it.
-func fill(address: String, player_name: String, password: String) -> void:
+func fill(address: String, player_name: String, password: String, girl: bool = false) -> void:
 	_address.text = address
 	_name.text = player_name
 	_password.text = password
+	_girl.button_pressed = girl
 	_update_checks()
 
 
@@ -74,6 +75,24 @@ func press_connect() -> void:
 	else:
 		_fail("Could not start: is '%s' a host and port, like %s?" % [_address.text, DEFAULT_ADDRESS])
 	_show_state()
+
+
+## The buttons the form offers now (shown and enabled), by their text.
+func offered_buttons() -> PackedStringArray:
+	var offered := PackedStringArray()
+	for button: Button in [_connect, _cancel, _try_again]:
+		if button.visible and not button.disabled:
+			offered.append(button.text)
+	return offered
+
+
+## Cancel and Try again, as their buttons do.
+func press_cancel() -> void:
+	_cancel.pressed.emit()
+
+
+func press_try_again() -> void:
+	_try_again.pressed.emit()
 
 
 ## Drops the attempt or the session and gives the form back (Cancel, Try again, Leave).

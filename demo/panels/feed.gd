@@ -35,7 +35,9 @@ const GOOD_TYPES := ["xp", "level_up", "picked_up", "healed", "boss_defeated", "
 const BAD_TYPES := ["damaged", "defeated", "shield_broken"]
 
 var _client: NetClient
-var _line_counts: Dictionary = {}
+## The lines of each label, oldest first, and the labels to write again at the end of the frame.
+var _lines: Dictionary = {}
+var _redraw_due: Dictionary = {}
 ## Monster names by id as last seen in view: a monster's "defeated" event often comes after it
 ## has left the view.
 var _monster_names: Dictionary = {}
@@ -47,6 +49,8 @@ var _monster_names: Dictionary = {}
 
 func _ready() -> void:
 	_show_notices_area()
+	for label: RichTextLabel in [_notices, _events]:
+		label.resized.connect(_show_lines_later.bind(label))
 
 
 func setup(client: NetClient) -> void:
@@ -61,7 +65,7 @@ func refresh() -> void:
 func start_session() -> void:
 	for label: RichTextLabel in [_notices, _events]:
 		label.clear()
-	_line_counts.clear()
+	_lines.clear()
 	_monster_names.clear()
 	_show_notices_area()
 
@@ -96,7 +100,7 @@ func _remember_monsters() -> void:
 
 ## The notices take room only once there is one.
 func _show_notices_area() -> void:
-	var has_notices: bool = _line_counts.get(_notices, 0) > 0
+	var has_notices: bool = not PackedStringArray(_lines.get(_notices, PackedStringArray())).is_empty()
 	_notices.visible = has_notices
 	_rule.visible = has_notices
 
@@ -134,20 +138,29 @@ func _target_name(event: Dictionary) -> String:
 
 
 func _append(label: RichTextLabel, bbcode: String) -> void:
-	var count: int = _line_counts.get(label, 0)
-	if count >= MAX_LINES:
-		label.remove_paragraph(0)
-	if count > 0:
-		label.newline()
-	_line_counts[label] = mini(count + 1, MAX_LINES)
-	label.append_text(bbcode)
-	_trim_to_fit.call_deferred(label)
+	var lines: PackedStringArray = _lines.get(label, PackedStringArray())
+	lines.append(bbcode)
+	if lines.size() > MAX_LINES:
+		lines = lines.slice(lines.size() - MAX_LINES)
+	_lines[label] = lines
+	_show_lines_later(label)
 
 
-## Lines that no longer fit go from the top, so that the first line shown is never cut in half.
-func _trim_to_fit(label: RichTextLabel) -> void:
-	if not label.is_visible_in_tree() or label.size.y <= 0.0:
-		return
-	while int(_line_counts.get(label, 0)) > 1 and label.get_content_height() > label.size.y:
-		label.remove_paragraph(0)
-		_line_counts[label] = int(_line_counts[label]) - 1
+func _show_lines_later(label: RichTextLabel) -> void:
+	if not _redraw_due.has(label):
+		_redraw_due[label] = true
+		_show_lines.call_deferred(label)
+
+
+## Writes the newest lines that fit, whole, so that the first line shown is never cut in half;
+## the label is written afresh rather than trimmed, which would lose the first line's colour.
+func _show_lines(label: RichTextLabel) -> void:
+	_redraw_due.erase(label)
+	var lines: PackedStringArray = _lines.get(label, PackedStringArray())
+	var first: int = 0
+	while true:
+		label.clear()
+		label.append_text("\n".join(lines.slice(first)))
+		if first >= lines.size() - 1 or label.size.y <= 0.0 or label.get_content_height() <= label.size.y:
+			break
+		first += 1

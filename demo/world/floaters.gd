@@ -11,7 +11,7 @@ const START_HEIGHT := 34.0
 const MOST := 80
 ## A text stacks on those of the same target that are younger than this, a line apart.
 const STACK_MSEC := 600
-const LINE_HEIGHT := 13.0
+const LINE_HEIGHT := 16.0
 
 var _floaters: Array[Dictionary] = []
 

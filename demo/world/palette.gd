@@ -88,15 +88,16 @@ static func draw_person(canvas: CanvasItem, at: Vector2, colour: Color, facing: 
 	canvas.draw_circle(at + Vector2(0.0, 8.0), 8.0, Color(0.0, 0.0, 0.0, 0.3))
 	canvas.draw_circle(at, 9.0, OUTLINE)
 	canvas.draw_circle(at, 7.5, colour)
+	var hair: Color = GIRL_HAIR if girl else BOY_HAIR
 	if girl:
-		canvas.draw_circle(head - ahead * 3.5, 5.2, GIRL_HAIR)
+		canvas.draw_circle(head - ahead * 3.5, 5.0, hair)
 		for side_sign: float in [1.0, -1.0]:
-			canvas.draw_circle(head - ahead * 3.0 + side * side_sign * 5.0, 2.4, GIRL_HAIR)
-	canvas.draw_circle(head, 4.5, SKIN)
-	canvas.draw_circle(head - ahead * 1.8, 3.4 if girl else 3.2, GIRL_HAIR if girl else BOY_HAIR)
+			canvas.draw_circle(head - ahead * 2.5 + side * side_sign * 5.0, 2.4, hair)
+	# The head is hair all round, with the face towards the facing.
+	canvas.draw_circle(head, 5.0, hair)
+	canvas.draw_circle(head + ahead * 1.7, 3.5, SKIN)
 	if girl:
-		canvas.draw_circle(head - ahead * 3.4 + side * 2.2, 1.6, RIBBON)
-		canvas.draw_circle(head - ahead * 3.4 - side * 2.2, 1.6, RIBBON)
+		canvas.draw_circle(head - ahead * 4.0, 1.8, RIBBON)
 	canvas.draw_circle(at + ahead * 7.0 + Vector2(0.0, -2.0), 1.6, OUTLINE)
 
 

@@ -2,9 +2,9 @@
 """Plays the demo's scripted session headless against a dev server and checks how it ended.
 
 Copies the demo project with the built addon into a folder of the build, starts the dev server on
-a free port, runs the engine on the project for a few seconds, and passes when the engine exits 0,
-its summary says it played (it got into the game, walked, and stayed connected) and the engine
-printed no error or warning. The engine runs with its local debugger (-d), which prints the
+a free port, runs the engine on the project for a few seconds (first trying the login screen's
+Cancel and Try again), and passes when the engine exits 0, its summary says it played (it got
+into the game, walked, and stayed connected) and the engine printed no error or warning. The engine runs with its local debugger (-d), which prints the
 scripts' GDScript warnings as the editor lists them; with no input to read, it ends the run at the
 first script error.
 """
@@ -33,7 +33,7 @@ def copy_project(demo: Path, addon: Path, project: Path) -> None:
 
 def play(godot: str, project: Path, address: str, seconds: int) -> subprocess.CompletedProcess:
     command = [godot, "--headless", "-d", "--path", str(project), "--", "--server", address,
-               "--name", "DemoTest", "--seconds", str(seconds)]
+               "--name", "DemoTest", "--seconds", str(seconds), "--login-trials", "yes"]
     return subprocess.run(command, capture_output=True, text=True, timeout=seconds + 90,
                           stdin=subprocess.DEVNULL)
 
