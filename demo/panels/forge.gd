@@ -121,12 +121,11 @@ func _show_recipe(recipe: Dictionary) -> void:
 	_recipe_name.text = ItemText.name_and_count(recipe)
 	_recipe_name.add_theme_color_override("font_color", ItemText.color_of(recipe))
 	_about.text = "\n".join(ItemText.tooltip(recipe).split("\n").slice(1))
-	if why_not != "":
-		_about.text += "\n" + why_not
 	_craft.text = "Craft %s" % recipe.get("name", "")
 
 
-## Why the smith would not make the recipe now; "" when he would. The server checks gold,
+## Why the smith would not make the recipe now, for the Craft button's tooltip ("Away" and the
+## list of what it takes say it on the panel); "" when he would. The server checks gold,
 ## materials and the piece upgraded, which "can_make" sums up, and crafts only at the shop.
 func _why_not_made(recipe: Dictionary) -> String:
 	if recipe.is_empty():
