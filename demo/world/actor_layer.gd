@@ -23,8 +23,14 @@ const NPC_TAG_HEIGHT := 38.0
 const MONSTER_TAG_HEIGHT := 19.0
 const PLAYER_TAG_HEIGHT := 19.0
 const LIFT_ATTEMPTS := 6
+## The grid the labels are sorted into while they are placed, and how many widths are kept.
+const LABEL_CELL := Vector2(64.0, 32.0)
+const MOST_WIDTHS := 512
+## Keeps the sort keys of labels above the map's top edge positive.
+const SORT_OFFSET := 1 << 20
 
 @onready var _world: World = get_parent()
+var _widths: Dictionary = {}
 
 
 func _draw() -> void:
@@ -153,8 +159,10 @@ func _draw_labels() -> void:
 	for tag: Dictionary in tags:
 		var lift: float = tag["lift"]
 		var thing: Dictionary = tag["thing"]
-		_world.label_tops[tag["key"]] = Rect2(tag["rect"]).position.y
-		match String(tag["kind"]):
+		var kind: String = tag["kind"]
+		if kind != "npc":
+			_world.label_tops[tag["key"]] = Rect2(tag["rect"]).position.y
+		match kind:
 			"npc":
 				_draw_npc_label(thing, lift)
 			"monster":
@@ -179,36 +187,69 @@ func _add_tag(tags: Array[Dictionary], view: Rect2, thing: Dictionary, id: int, 
 	elif thing.has("class"):
 		kind = "me" if thing.has("dash_charge") else "player"
 	var rect := Rect2(at.x - width * 0.5, at.y - gap - height, width, height)
-	tags.append({"kind": kind, "thing": thing, "rect": rect, "lift": 0.0, "key": World.tag_key(kind, id, thing)})
+	tags.append({"kind": kind, "thing": thing, "rect": rect, "lift": 0.0, "key": Palette.label_key(kind == "monster", id)})
 
 
 ## From the bottom of the screen up, each label that would cover one already placed moves up
-## above it; the lowest keep their places.
+## above it; the lowest keep their places. Placed labels are kept in a grid of cells, so that a
+## label is checked only against its neighbours; the order comes from one sort of packed keys
+## (the bottom edge, then the index), which is much cheaper here than a sort with a function.
 func _lift_overlapping(tags: Array[Dictionary]) -> void:
-	tags.sort_custom(func(a: Dictionary, b: Dictionary) -> bool: return Rect2(a["rect"]).end.y > Rect2(b["rect"]).end.y)
-	var placed: Array[Rect2] = []
-	for tag: Dictionary in tags:
+	var order := PackedInt64Array()
+	order.resize(tags.size())
+	for i: int in tags.size():
+		var bottom: int = int(Rect2(tags[i]["rect"]).end.y * 4.0) + SORT_OFFSET
+		order[i] = (bottom << 16) | i
+	order.sort()
+	var grid: Dictionary = {}
+	for k: int in range(order.size() - 1, -1, -1):
+		var tag: Dictionary = tags[order[k] & 0xffff]
 		var rect: Rect2 = tag["rect"]
 		var bottom: float = rect.position.y
 		for attempt: int in LIFT_ATTEMPTS:
-			var clash: int = _first_clash(placed, rect)
-			if clash < 0:
+			var clash: Rect2 = _first_clash(grid, rect)
+			if not clash.has_area():
 				break
-			rect.position.y = placed[clash].position.y - rect.size.y - 1.0
+			rect.position.y = clash.position.y - rect.size.y - 1.0
 		tag["lift"] = bottom - rect.position.y
 		tag["rect"] = rect
-		placed.append(rect)
+		var first := Vector2i((rect.position / LABEL_CELL).floor())
+		var last := Vector2i((rect.end / LABEL_CELL).floor())
+		for y: int in range(first.y, last.y + 1):
+			for x: int in range(first.x, last.x + 1):
+				var cell := Vector2i(x, y)
+				if grid.has(cell):
+					grid[cell].append(rect)
+				else:
+					grid[cell] = [rect]
 
 
-func _first_clash(placed: Array[Rect2], rect: Rect2) -> int:
-	for i: int in placed.size():
-		if placed[i].intersects(rect):
-			return i
-	return -1
+## A placed label that `rect` would overlap, or an empty rectangle.
+func _first_clash(grid: Dictionary, rect: Rect2) -> Rect2:
+	var first := Vector2i((rect.position / LABEL_CELL).floor())
+	var last := Vector2i((rect.end / LABEL_CELL).floor())
+	for y: int in range(first.y, last.y + 1):
+		for x: int in range(first.x, last.x + 1):
+			var placed_here: Variant = grid.get(Vector2i(x, y))
+			if placed_here == null:
+				continue
+			for placed: Rect2 in placed_here:
+				if placed.intersects(rect):
+					return placed
+	return Rect2()
 
 
+## Label widths by text and size: names come back every frame.
 func _text_width(text: String, size: int) -> float:
-	return ThemeDB.fallback_font.get_string_size(text, HORIZONTAL_ALIGNMENT_LEFT, -1, size).x
+	var of_size: Dictionary = _widths.get(size, {})
+	var width: Variant = of_size.get(text)
+	if width == null:
+		if of_size.size() > MOST_WIDTHS:
+			of_size.clear()
+		width = ThemeDB.fallback_font.get_string_size(text, HORIZONTAL_ALIGNMENT_LEFT, -1, size).x
+		of_size[text] = width
+		_widths[size] = of_size
+	return width
 
 
 func _player_title(player: Dictionary) -> String:

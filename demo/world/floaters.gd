@@ -30,7 +30,7 @@ func add_events(events: Array[Dictionary], label_tops: Dictionary) -> void:
 		if text == "" and radius <= 0.0:
 			continue
 		var at: Vector2 = event["pos"]
-		var key: String = "%s%d" % ["m" if bool(event["is_monster"]) else "p", int(event["target_id"])]
+		var key: int = Palette.label_key(bool(event["is_monster"]), int(event["target_id"]))
 		var start: float = minf(at.y - START_HEIGHT, float(label_tops.get(key, at.y)) - 4.0) if text != "" else at.y
 		for floater: Dictionary in _floaters:
 			var young: bool = now - int(floater["born"]) < STACK_MSEC

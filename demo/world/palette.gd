@@ -51,6 +51,11 @@ const GIRL_HAIR := Color(0.85, 0.55, 0.2)
 const RIBBON := Color(0.95, 0.3, 0.45)
 
 
+## The key of a monster's or a player's label in the world's label_tops (their ids may be equal).
+static func label_key(is_monster: bool, id: int) -> int:
+	return id * 2 + (1 if is_monster else 0)
+
+
 static func tile_colour(kind: int) -> Color:
 	if kind < 0 or kind >= TILE_COLOURS.size():
 		return TILE_COLOURS[3]

@@ -30,8 +30,8 @@ var boss_countdowns: Array[Dictionary] = []
 var find_spots: Array[Dictionary] = []
 var death_pile: Dictionary = {}
 var tile_size: float = 32.0
-## Where each label over a monster, player or NPC begins at its top, as last drawn, by tag_key:
-## floating numbers start above it.
+## Where the label over each monster and player begins at its top, as last drawn, by
+## Palette.label_key: floating numbers start above it.
 var label_tops: Dictionary = {}
 var _zone_version: int = -1
 
@@ -51,16 +51,6 @@ func _process(_delta: float) -> void:
 		_camera.position = local_player["pos"]
 	for layer: Node2D in _layers:
 		layer.queue_redraw()
-
-
-## The key of a thing's label in label_tops: monsters and players by id, NPCs by name.
-static func tag_key(kind: String, id: int, thing: Dictionary) -> String:
-	match kind:
-		"monster":
-			return "m%d" % id
-		"npc":
-			return "n" + String(thing.get("name", ""))
-	return "p%d" % id
 
 
 ## Reads every view the layers draw, once a frame.
