@@ -38,6 +38,8 @@ var _client: NetClient
 ## The lines of each label, oldest first, and the labels to write again at the end of the frame.
 var _lines: Dictionary = {}
 var _redraw_due: Dictionary = {}
+## How many of the newest lines fitted in each label when it was last written.
+var _fitting: Dictionary = {}
 ## Monster names by id as last seen in view: a monster's "defeated" event often comes after it
 ## has left the view.
 var _monster_names: Dictionary = {}
@@ -50,7 +52,7 @@ var _monster_names: Dictionary = {}
 func _ready() -> void:
 	_show_notices_area()
 	for label: RichTextLabel in [_notices, _events]:
-		label.resized.connect(_show_lines_later.bind(label))
+		label.resized.connect(_on_resized.bind(label))
 
 
 func setup(client: NetClient) -> void:
@@ -66,6 +68,7 @@ func start_session() -> void:
 	for label: RichTextLabel in [_notices, _events]:
 		label.clear()
 	_lines.clear()
+	_fitting.clear()
 	_monster_names.clear()
 	_show_notices_area()
 
@@ -146,6 +149,11 @@ func _append(label: RichTextLabel, bbcode: String) -> void:
 	_show_lines_later(label)
 
 
+func _on_resized(label: RichTextLabel) -> void:
+	_fitting.erase(label)
+	_show_lines_later(label)
+
+
 func _show_lines_later(label: RichTextLabel) -> void:
 	if not _redraw_due.has(label):
 		_redraw_due[label] = true
@@ -154,13 +162,29 @@ func _show_lines_later(label: RichTextLabel) -> void:
 
 ## Writes the newest lines that fit, whole, so that the first line shown is never cut in half;
 ## the label is written afresh rather than trimmed, which would lose the first line's colour.
+## It starts from as many lines as fitted last time, so that a full feed is written once.
 func _show_lines(label: RichTextLabel) -> void:
 	_redraw_due.erase(label)
 	var lines: PackedStringArray = _lines.get(label, PackedStringArray())
-	var first: int = 0
-	while true:
-		label.clear()
-		label.append_text("\n".join(lines.slice(first)))
-		if first >= lines.size() - 1 or label.size.y <= 0.0 or label.get_content_height() <= label.size.y:
+	var shown: int = mini(int(_fitting.get(label, MAX_LINES)), lines.size())
+	var room: float = label.size.y
+	var height: int = _write(label, lines, shown)
+	if room <= 0.0:
+		return
+	while height > room and shown > 1:
+		shown -= 1
+		height = _write(label, lines, shown)
+	while shown < lines.size() and height + height / maxf(float(label.get_line_count()), 1.0) <= room:
+		height = _write(label, lines, shown + 1)
+		if height > room:
+			height = _write(label, lines, shown)
 			break
-		first += 1
+		shown += 1
+	_fitting[label] = shown
+
+
+## Writes the newest `shown` lines; the height they take.
+func _write(label: RichTextLabel, lines: PackedStringArray, shown: int) -> int:
+	label.clear()
+	label.append_text("\n".join(lines.slice(lines.size() - shown)))
+	return label.get_content_height()
