@@ -25,7 +25,8 @@ rm -rf "$project"
 mkdir -p "$project"
 (cd demo && tar --exclude=./addons --exclude=./.godot -cf - .) | tar -xf - -C "$project"
 mkdir -p "$project/.godot" "$project/addons"
-cp demo/.godot/extension_list.cfg demo/.godot/global_script_class_cache.cfg "$project/.godot/"
+cp demo/.godot/extension_list.cfg demo/.godot/global_script_class_cache.cfg demo/.godot/uid_cache.bin \
+  "$project/.godot/"
 cp -r "$build/addons/client_ext" "$project/addons/"
 
 servers=()

@@ -26,7 +26,7 @@ def copy_project(demo: Path, addon: Path, project: Path) -> None:
     shutil.rmtree(project, ignore_errors=True)
     shutil.copytree(demo, project, ignore=shutil.ignore_patterns("addons", ".godot"))
     (project / ".godot").mkdir()
-    for name in ("extension_list.cfg", "global_script_class_cache.cfg"):
+    for name in ("extension_list.cfg", "global_script_class_cache.cfg", "uid_cache.bin"):
         shutil.copy(demo / ".godot" / name, project / ".godot" / name)
     shutil.copytree(addon, project / "addons" / "client_ext")
 
