@@ -18,13 +18,14 @@ const SNOUTED: Array[int] = [1, 2]
 const SWING_REACH := 26.0
 const SWING_HALF_ARC := 1.1
 ## The height of each label block over a thing: an NPC's name and quest marker, a monster's bar
-## and name, a player's bar and name and level. A label moves up at most this many times.
+## and name, a player's bar and name and level.
 const NPC_TAG_HEIGHT := 38.0
 const MONSTER_TAG_HEIGHT := 19.0
 const PLAYER_TAG_HEIGHT := 19.0
-const LIFT_ATTEMPTS := 6
-## The grid the labels are sorted into while they are placed, and how many widths are kept.
-const LABEL_CELL := Vector2(64.0, 32.0)
+## Labels are lifted by the columns of the screen they cover, this wide.
+const COLUMN_WIDTH := 8.0
+enum Tag { NPC, MONSTER, PLAYER, ME }
+## How many label widths are kept.
 const MOST_WIDTHS := 512
 ## Keeps the sort keys of labels above the map's top edge positive.
 const SORT_OFFSET := 1 << 20
@@ -138,36 +139,58 @@ func _draw_shot(shot: Dictionary) -> void:
 	draw_circle(at, 3.0, colour)
 
 
+## The labels of one frame, in flat arrays (one entry per label), which cost far less than a
+## dictionary each when a crowd fills the screen.
+class Labels:
+	var things: Array[Dictionary] = []
+	var kinds := PackedByteArray()
+	var ids := PackedInt64Array()
+	## x, y, width and height of each label's block.
+	var boxes := PackedFloat32Array()
+
+	## A block of `width` by `height` whose bottom edge is `gap` above the thing's position.
+	func add(thing: Dictionary, kind: int, id: int, width: float, height: float, gap: float) -> void:
+		var at: Vector2 = thing["pos"]
+		things.append(thing)
+		kinds.append(kind)
+		ids.append(id)
+		boxes.append_array([at.x - width * 0.5, at.y - gap - height, width, height])
+
+
 ## Names and bars over everyone, each lifted clear of the ones below it where people stand close.
 func _draw_labels() -> void:
-	var tags: Array[Dictionary] = []
+	var labels := Labels.new()
 	var view: Rect2 = _world.visible_rect().grow(64.0)
 	for npc: Dictionary in _world.npcs:
-		_add_tag(tags, view, npc, 0, _text_width(String(npc["name"]), 11), NPC_TAG_HEIGHT, 10.0)
+		if view.has_point(npc["pos"]):
+			labels.add(npc, Tag.NPC, -1, _text_width(String(npc["name"]), 11), NPC_TAG_HEIGHT, 10.0)
 	for id: int in _world.monsters:
 		var monster: Dictionary = _world.monsters[id]
-		var size: float = float(monster["size"])
-		var width: float = maxf(clampf(size * 2.2, 20.0, 60.0), _text_width(String(monster["name"]), 11 if bool(monster["boss"]) else 9))
-		_add_tag(tags, view, monster, id, width, MONSTER_TAG_HEIGHT, size + 3.0)
+		if view.has_point(monster["pos"]):
+			var size: float = float(monster["size"])
+			var width: float = maxf(clampf(size * 2.2, 20.0, 60.0), _text_width(String(monster["name"]), 11 if bool(monster["boss"]) else 9))
+			labels.add(monster, Tag.MONSTER, id, width, MONSTER_TAG_HEIGHT, size + 3.0)
 	for id: int in _world.other_players:
 		var other: Dictionary = _world.other_players[id]
-		_add_tag(tags, view, other, id, maxf(28.0, _text_width(_player_title(other), 10)), PLAYER_TAG_HEIGHT, 14.0)
+		if view.has_point(other["pos"]):
+			labels.add(other, Tag.PLAYER, id, maxf(28.0, _text_width(_player_title(other), 10)), PLAYER_TAG_HEIGHT, 14.0)
 	if not _world.local_player.is_empty():
-		_add_tag(tags, view, _world.local_player, _world.client.get_my_id(), 30.0, 7.0, 14.0)
-	_lift_overlapping(tags)
+		labels.add(_world.local_player, Tag.ME, _world.client.get_my_id(), 30.0, 7.0, 14.0)
+	var placed: PackedFloat32Array = _lift_overlapping(labels.boxes, view)
 	_world.label_tops.clear()
-	for tag: Dictionary in tags:
-		var lift: float = tag["lift"]
-		var thing: Dictionary = tag["thing"]
-		var kind: String = tag["kind"]
-		if kind != "npc":
-			_world.label_tops[tag["key"]] = Rect2(tag["rect"]).position.y
+	for i: int in labels.things.size():
+		var thing: Dictionary = labels.things[i]
+		var top: float = placed[i * 4 + 1]
+		var lift: float = labels.boxes[i * 4 + 1] - top
+		var kind: int = labels.kinds[i]
+		if kind != Tag.NPC:
+			_world.label_tops[Palette.label_key(kind == Tag.MONSTER, labels.ids[i])] = top
 		match kind:
-			"npc":
+			Tag.NPC:
 				_draw_npc_label(thing, lift)
-			"monster":
+			Tag.MONSTER:
 				_draw_monster_label(thing, lift)
-			"player":
+			Tag.PLAYER:
 				_draw_player_label(thing, Color(0.85, 0.92, 1.0), lift)
 			_:
 				# The local player's name and level are in the status bar; a bar is enough here.
@@ -175,68 +198,39 @@ func _draw_labels() -> void:
 				Palette.draw_bar(self, Vector2(thing["pos"]) + Vector2(0.0, -19.0 - lift), 28.0, share, Color(0.3, 0.85, 0.3))
 
 
-## A label block of `width` by `height` whose bottom edge is `gap` above the thing's position.
-func _add_tag(tags: Array[Dictionary], view: Rect2, thing: Dictionary, id: int, width: float,
-		height: float, gap: float) -> void:
-	var at: Vector2 = thing["pos"]
-	if not view.has_point(at):
-		return
-	var kind: String = "npc"
-	if thing.has("kind"):
-		kind = "monster"
-	elif thing.has("class"):
-		kind = "me" if thing.has("dash_charge") else "player"
-	var rect := Rect2(at.x - width * 0.5, at.y - gap - height, width, height)
-	tags.append({"kind": kind, "thing": thing, "rect": rect, "lift": 0.0, "key": Palette.label_key(kind == "monster", id)})
-
-
-## From the bottom of the screen up, each label that would cover one already placed moves up
-## above it; the lowest keep their places. Placed labels are kept in a grid of cells, so that a
-## label is checked only against its neighbours; the order comes from one sort of packed keys
-## (the bottom edge, then the index), which is much cheaper here than a sort with a function.
-func _lift_overlapping(tags: Array[Dictionary]) -> void:
+## From the bottom of the screen up, each label that would reach into the ones already placed
+## above the same columns moves up above them; the lowest keep their places. Returns the boxes as
+## placed. Each narrow column of the screen keeps the top of what has been placed in it (a label
+## may be lifted a little higher than a gap would need, never onto another); the order comes
+## from one sort of packed keys (the bottom edge, then the index). Both cost little with a crowd.
+func _lift_overlapping(boxes: PackedFloat32Array, view: Rect2) -> PackedFloat32Array:
+	var count: int = floori(boxes.size() / 4.0)
 	var order := PackedInt64Array()
-	order.resize(tags.size())
-	for i: int in tags.size():
-		var bottom: int = int(Rect2(tags[i]["rect"]).end.y * 4.0) + SORT_OFFSET
-		order[i] = (bottom << 16) | i
+	order.resize(count)
+	for i: int in count:
+		order[i] = ((int((boxes[i * 4 + 1] + boxes[i * 4 + 3]) * 4.0) + SORT_OFFSET) << 16) | i
 	order.sort()
-	var grid: Dictionary = {}
-	for k: int in range(order.size() - 1, -1, -1):
-		var tag: Dictionary = tags[order[k] & 0xffff]
-		var rect: Rect2 = tag["rect"]
-		var bottom: float = rect.position.y
-		for attempt: int in LIFT_ATTEMPTS:
-			var clash: Rect2 = _first_clash(grid, rect)
-			if not clash.has_area():
-				break
-			rect.position.y = clash.position.y - rect.size.y - 1.0
-		tag["lift"] = bottom - rect.position.y
-		tag["rect"] = rect
-		var first := Vector2i((rect.position / LABEL_CELL).floor())
-		var last := Vector2i((rect.end / LABEL_CELL).floor())
-		for y: int in range(first.y, last.y + 1):
-			for x: int in range(first.x, last.x + 1):
-				var cell := Vector2i(x, y)
-				if grid.has(cell):
-					grid[cell].append(rect)
-				else:
-					grid[cell] = [rect]
-
-
-## A placed label that `rect` would overlap, or an empty rectangle.
-func _first_clash(grid: Dictionary, rect: Rect2) -> Rect2:
-	var first := Vector2i((rect.position / LABEL_CELL).floor())
-	var last := Vector2i((rect.end / LABEL_CELL).floor())
-	for y: int in range(first.y, last.y + 1):
-		for x: int in range(first.x, last.x + 1):
-			var placed_here: Variant = grid.get(Vector2i(x, y))
-			if placed_here == null:
-				continue
-			for placed: Rect2 in placed_here:
-				if placed.intersects(rect):
-					return placed
-	return Rect2()
+	var columns: int = ceili(view.size.x / COLUMN_WIDTH) + 1
+	var tops := PackedFloat32Array()
+	tops.resize(columns)
+	tops.fill(INF)
+	var placed: PackedFloat32Array = boxes.duplicate()
+	for k: int in range(count - 1, -1, -1):
+		var i: int = order[k] & 0xffff
+		var x: float = placed[i * 4] - view.position.x
+		var first: int = clampi(floori(x / COLUMN_WIDTH), 0, columns - 1)
+		var last: int = clampi(floori((x + placed[i * 4 + 2]) / COLUMN_WIDTH), 0, columns - 1)
+		var top: float = INF
+		for column: int in range(first, last + 1):
+			top = minf(top, tops[column])
+		var height: float = placed[i * 4 + 3]
+		var y: float = placed[i * 4 + 1]
+		if y + height > top:
+			y = top - height - 1.0
+		placed[i * 4 + 1] = y
+		for column: int in range(first, last + 1):
+			tops[column] = minf(tops[column], y)
+	return placed
 
 
 ## Label widths by text and size: names come back every frame.
