@@ -39,6 +39,7 @@ func _ready() -> void:
 	dock.setup(client)
 	dock.closed.connect(_on_panel_closed)
 	dock.leave_requested.connect(leave)
+	login.attempt_started.connect(_on_attempt_started)
 	_show_game(false)
 	_start_script(Array(OS.get_cmdline_user_args()))
 
@@ -90,9 +91,20 @@ func _follow_versions() -> void:
 func is_playing() -> bool:
 	if client.is_in_game():
 		_entered = true
-	elif client.has_lost_connection() or client.is_connecting():
+	elif not login.is_under_way() or client.is_connecting():
 		_entered = false
 	return _entered
+
+
+## A new login: nothing of the session before stays on screen (the feed, the chat, an open
+## panel's choices), since the server may hand out a new character.
+func _on_attempt_started() -> void:
+	_entered = false
+	_character_version = -1
+	_zone_version = -1
+	dock.start_session()
+	hud.start_session()
+	world.start_session()
 
 
 ## Ends the session and goes back to the login screen.

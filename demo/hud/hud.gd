@@ -49,6 +49,16 @@ func _process(_delta: float) -> void:
 	_notice.visible = Time.get_ticks_msec() / 1000.0 < _notice_until
 
 
+## A new session: the last one's notice, character and zone are gone.
+func start_session() -> void:
+	_notice_until = 0.0
+	_notice.visible = false
+	_character = {}
+	_zone_info = {}
+	_character_version = -1
+	_zone_version = -1
+
+
 ## Shows the newest notice for a few seconds over the status bar.
 func show_notices(notices: PackedStringArray) -> void:
 	if notices.is_empty():

@@ -8,6 +8,9 @@ signal leave_requested
 
 const DOCKED: Array[String] = ["chat", "feed"]
 const TOGGLED: Array[String] = ["character", "skills", "quests", "classes", "shop", "forge", "group", "online"]
+## How long the open panel shows the server's latest notice under it.
+const NOTICE_SECONDS := 5.0
+const NOTICE_COLOR := Color(1, 0.82, 0.45)
 const BUTTON_TEXTS := {
 	"character": "Character  C", "skills": "Skills  K", "quests": "Quests  J", "classes": "Class",
 	"shop": "Shop", "forge": "Forge", "group": "Group", "online": "Online",
@@ -23,15 +26,31 @@ const BUTTON_TEXTS := {
 var _client: NetClient
 var _panels: Dictionary = {}
 var _open: String = ""
+## The open panel above the server's latest notice, so that a refusal shows where the player looks.
+var _column := VBoxContainer.new()
+var _panel_notice := Label.new()
+var _notice_until: float = 0.0
 
 
 func setup(client: NetClient) -> void:
 	_client = client
+	_column.mouse_filter = Control.MOUSE_FILTER_IGNORE
+	_middle.add_child(_column)
+	_panel_notice.horizontal_alignment = HORIZONTAL_ALIGNMENT_CENTER
+	_panel_notice.add_theme_color_override("font_color", NOTICE_COLOR)
+	_panel_notice.add_theme_font_size_override("font_size", 16)
+	var strip := StyleBoxFlat.new()
+	strip.bg_color = Color(0.07, 0.08, 0.1, 0.94)
+	strip.set_content_margin_all(6.0)
+	strip.set_corner_radius_all(4)
+	_panel_notice.add_theme_stylebox_override("normal", strip)
+	_panel_notice.visible = false
 	for panel_name: String in DOCKED + TOGGLED:
-		var panel: PanelContainer = _load_panel(panel_name)
-		if panel != null and panel.has_method("setup") and panel.has_method("refresh"):
-			_place(panel_name, panel)
-			panel.setup(client)
+		var loaded: PanelContainer = _load_panel(panel_name)
+		if loaded != null and loaded.has_method("setup") and loaded.has_method("refresh"):
+			_place(panel_name, loaded)
+			loaded.setup(client)
+	_column.add_child(_panel_notice)
 	var leave := Button.new()
 	leave.text = "Leave"
 	leave.pressed.connect(func() -> void: leave_requested.emit())
@@ -39,6 +58,9 @@ func setup(client: NetClient) -> void:
 
 
 func _process(_delta: float) -> void:
+	# The strip keeps its room while a panel is open, so that the panel does not move with it.
+	_panel_notice.visible = _open != ""
+	_panel_notice.modulate.a = 1.0 if Time.get_ticks_msec() / 1000.0 < _notice_until else 0.0
 	var shop_button: Button = _buttons.get_node_or_null("shop")
 	if shop_button != null and _client != null:
 		shop_button.disabled = not _client.is_near_shop()
@@ -62,6 +84,9 @@ func hand_on(chat: Array[Dictionary], notices: PackedStringArray, events: Array[
 		invites: PackedStringArray) -> void:
 	if not chat.is_empty() and has_panel("chat"):
 		_panels["chat"].add_lines(chat)
+	if not notices.is_empty():
+		_panel_notice.text = notices[notices.size() - 1]
+		_notice_until = Time.get_ticks_msec() / 1000.0 + NOTICE_SECONDS
 	if not notices.is_empty() and has_panel("feed"):
 		_panels["feed"].add_notices(notices)
 	if not events.is_empty() and has_panel("feed"):
@@ -77,10 +102,10 @@ func open(panel_name: String) -> void:
 		return
 	close_open()
 	_open = panel_name
-	var panel: PanelContainer = _panels[panel_name]
-	panel.visible = true
+	var opened: PanelContainer = _panels[panel_name]
+	opened.visible = true
 	_backdrop.visible = true
-	panel.refresh()
+	opened.refresh()
 
 
 func toggle(panel_name: String) -> void:
@@ -100,7 +125,16 @@ func close_open() -> void:
 	_panels[panel_name].visible = false
 	_backdrop.visible = false
 	_open = ""
+	_notice_until = 0.0
 	closed.emit(panel_name)
+
+
+## A new session: every panel forgets what it showed of the one before.
+func start_session() -> void:
+	close_open()
+	for shown: PanelContainer in _panels.values():
+		if shown.has_method("start_session"):
+			shown.start_session()
 
 
 ## The panels that are on screen show the new character or zone.
@@ -129,20 +163,28 @@ func _load_panel(panel_name: String) -> PanelContainer:
 	return scene.instantiate() as PanelContainer
 
 
-func _place(panel_name: String, panel: PanelContainer) -> void:
-	_panels[panel_name] = panel
+func _place(panel_name: String, loaded: PanelContainer) -> void:
+	_panels[panel_name] = loaded
 	if panel_name == "chat":
-		_chat_slot.add_child(panel)
-		panel.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
+		_chat_slot.add_child(loaded)
+		loaded.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
 	elif panel_name == "feed":
-		_feed_slot.add_child(panel)
-		panel.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
+		_feed_slot.add_child(loaded)
+		loaded.set_anchors_and_offsets_preset(Control.PRESET_FULL_RECT)
 	else:
-		panel.visible = false
-		_middle.add_child(panel)
+		loaded.visible = false
+		_column.add_child(loaded)
+		if loaded.has_signal("told"):
+			loaded.connect("told", _on_panel_told)
 		var button := Button.new()
 		button.name = panel_name
 		button.text = BUTTON_TEXTS[panel_name]
 		button.focus_mode = Control.FOCUS_NONE
 		button.pressed.connect(toggle.bind(panel_name))
 		_buttons.add_child(button)
+
+
+## A panel's own line for the feed: what went through of what the player asked in it.
+func _on_panel_told(text: String) -> void:
+	if has_panel("feed"):
+		_panels["feed"].add_own_line(text)

@@ -2,7 +2,12 @@ extends PanelContainer
 ## The character sheet, the worn gear and the bag. A slot is selected with a click; the buttons
 ## below act on it. Right-click uses a bag slot; dragging moves, equips or takes off.
 
+## Says in the feed what a sale brought, once the server's new sheet shows it.
+signal told(text: String)
+
 const ItemText := preload("res://panels/item_text.gd")
+const GearRules := preload("res://panels/gear_rules.gd")
+const TradeNote := preload("res://panels/trade_note.gd")
 
 const WORN_SLOTS: PackedStringArray = ["weapon", "armor", "helm", "boots", "ring", "necklace"]
 const BAG_SIZE := 30
@@ -22,6 +27,9 @@ var _bag_slots: Array[Button] = []
 var _worn_slots: Dictionary = {}
 var _stat_values: Dictionary = {}
 var _slot_group: ButtonGroup = ButtonGroup.new()
+var _classes: Array[Dictionary] = []
+var _me: Dictionary = {}
+var _sale: TradeNote = TradeNote.new()
 
 @onready var _use: Button = %Use
 @onready var _take_off: Button = %TakeOff
@@ -35,6 +43,7 @@ var _slot_group: ButtonGroup = ButtonGroup.new()
 @onready var _body: HBoxContainer = %Body
 @onready var _class_line: Label = %ClassLine
 @onready var _footer: PanelContainer = %Footer
+@onready var _girl: CheckBox = %Girl
 @onready var _hint: Label = %Hint
 @onready var _live: Timer = %Live
 @onready var _not_in_game: Label = %NotInGame
@@ -59,8 +68,21 @@ func _ready() -> void:
 	_sell_one.pressed.connect(_sell_selected.bind(false))
 	_sell_all.pressed.connect(_sell_selected.bind(true))
 	_move.toggled.connect(_on_move_toggled)
+	_girl.toggled.connect(_on_girl_toggled)
 	_live.timeout.connect(_on_live_timeout)
 	_show_selection()
+
+
+## A new session: nothing stays selected of the last one's bag.
+func start_session() -> void:
+	_move.set_pressed_no_signal(false)
+	var pressed: BaseButton = _slot_group.get_pressed_button()
+	if pressed != null:
+		pressed.set_pressed_no_signal(false)
+	_selected_bag = -1
+	_selected_worn = ""
+	_sale.forget()
+	_me = {}
 
 
 func refresh() -> void:
@@ -73,6 +95,13 @@ func refresh() -> void:
 	if not in_game:
 		return
 	_near_shop = _client.is_near_shop()
+	_me = _client.get_local_player()
+	if _classes.is_empty():
+		_classes = _client.get_classes()
+	var sold: String = _sale.settle(int(_sheet.get("gold", 0)))
+	if sold != "":
+		told.emit(sold)
+	_girl.set_pressed_no_signal(bool(_sheet.get("girl", false)))
 	_show_sheet()
 	_show_worn()
 	_show_bag()
@@ -207,32 +236,54 @@ func _show_slot(slot: Button, item: Dictionary) -> void:
 	slot.tooltip_text = ItemText.tooltip(item)
 
 
+## The buttons offer only what the rules allow now; the details say why a button is not offered.
 func _show_selection() -> void:
 	var item: Dictionary = _selected_item()
 	var in_bag: bool = _selected_bag >= 0 and not item.is_empty()
 	var type: String = item.get("type", "")
-	_details.text = _details_text(item)
+	var why_not: String = _why_not_used(item) if in_bag else ""
 	_use.text = USE_TEXTS.get(type, "Equip")
-	_use.disabled = not (in_bag and (ItemText.is_gear(item) or type == "potion" or type == "arrow"))
-	_take_off.disabled = _selected_worn.is_empty() or item.is_empty()
+	_use.disabled = not in_bag or why_not != ""
+	_use.tooltip_text = why_not
+	var why_kept: String = GearRules.why_not_taken_off(_sheet, _me) if not _selected_worn.is_empty() else ""
+	_take_off.disabled = _selected_worn.is_empty() or item.is_empty() or why_kept != ""
+	_take_off.tooltip_text = why_kept
 	_move.disabled = item.is_empty()
-	_drop.disabled = not in_bag
-	_show_sell_buttons(item, in_bag)
+	_drop.disabled = not in_bag or not GearRules.is_up(_me)
+	var why_unsold: String = _show_sell_buttons(item, in_bag)
+	var reason: String = why_not if why_not != "" else why_kept
+	if reason == "" and in_bag and _selected_bag >= 0:
+		reason = why_unsold
+	_details.text = _details_text(item, reason)
 
 
-func _show_sell_buttons(item: Dictionary, in_bag: bool) -> void:
+## Sell buttons stay in their place, only enabled when the shopkeeper would buy; returns why not.
+func _show_sell_buttons(item: Dictionary, in_bag: bool) -> String:
 	var count: int = item.get("count", 0)
 	var value: int = item.get("value", 0)
-	var can_sell: bool = in_bag and _near_shop and value > 0
-	_sell_one.visible = can_sell and count > 1
-	_sell_all.visible = can_sell
-	_sell_one.text = "Sell 1 (%d gold)" % value
-	_sell_all.text = "Sell%s (%d gold)" % [" all" if count > 1 else "", value * count]
+	var why_not: String = GearRules.why_not_sold(item, _near_shop) if in_bag else ""
+	var can_sell: bool = in_bag and why_not == ""
+	_sell_one.disabled = not can_sell or count <= 1
+	_sell_all.disabled = not can_sell
+	_sell_one.text = "Sell 1 (%d gold)" % value if can_sell and count > 1 else "Sell 1"
+	_sell_all.text = "Sell%s (%d gold)" % [" all" if count > 1 else "", value * count] if can_sell else "Sell"
+	for button: Button in [_sell_one, _sell_all]:
+		button.tooltip_text = why_not
+	return why_not
 
 
-func _details_text(item: Dictionary) -> String:
+## Why "Use" would be refused now, in the server's words; "" when it would go through.
+func _why_not_used(item: Dictionary) -> String:
+	if item.get("type", "") == "potion":
+		return GearRules.why_not_drunk(_me)
+	if item.get("type", "") == "arrow":
+		return ""
+	return GearRules.why_not_worn(item, _sheet, _classes, _me)
+
+
+func _details_text(item: Dictionary, reason: String) -> String:
 	if not item.is_empty():
-		return ItemText.summary(item)
+		return ItemText.summary(item) + ("" if reason == "" else "\n" + reason)
 	if _move.button_pressed:
 		return "Click the slot to move it to."
 	if _selected_bag >= 0 or not _selected_worn.is_empty():
@@ -298,13 +349,23 @@ func _drop_selected() -> void:
 
 
 func _sell_selected(whole_stack: bool) -> void:
-	var count: int = _selected_item().get("count", 1)
-	if _selected_bag >= 0:
-		_client.sell(_selected_bag, count if whole_stack else 1)
+	var item: Dictionary = _selected_item()
+	var count: int = item.get("count", 1) if whole_stack else 1
+	if _selected_bag < 0 or item.is_empty():
+		return
+	var sold: Dictionary = item.duplicate()
+	sold["count"] = count
+	_sale.expect("You sold %s for %d gold." % [ItemText.name_and_count(sold), int(item.get("value", 0)) * count],
+			int(_sheet.get("gold", 0)))
+	_client.sell(_selected_bag, count)
 
 
 func _on_move_toggled(on: bool) -> void:
-	_details.text = _details_text({} if on else _selected_item())
+	_details.text = _details_text({} if on else _selected_item(), "")
+
+
+func _on_girl_toggled(on: bool) -> void:
+	_client.set_look(on)
 
 
 ## The selected slot goes to a bag slot: a bag item moves (or swaps, or stacks); worn gear
@@ -320,7 +381,7 @@ func _finish_move_to_bag(index: int) -> void:
 
 func _finish_move_to_worn(key: String) -> void:
 	_move.button_pressed = false
-	if _selected_bag >= 0 and _bag_item(_selected_bag).get("type", "") == key:
+	if _selected_bag >= 0 and _can_wear_in(_bag_item(_selected_bag), key):
 		_client.use_item(_selected_bag)
 	_selected_worn = key
 	_selected_bag = -1
@@ -381,7 +442,12 @@ func _can_drop_on_bag(_at: Vector2, data: Variant, index: int) -> bool:
 func _can_drop_on_worn(_at: Vector2, data: Variant, key: String) -> bool:
 	var from: Dictionary = data if data is Dictionary else {}
 	var index: int = from.get("from_bag", -1)
-	return _bag_item(index).get("type", "") == key
+	return _can_wear_in(_bag_item(index), key)
+
+
+## A bag item goes into that worn slot when it is of the slot's kind and the rules let it be worn.
+func _can_wear_in(item: Dictionary, key: String) -> bool:
+	return item.get("type", "") == key and GearRules.why_not_worn(item, _sheet, _classes, _me) == ""
 
 
 func _drop_on_bag(_at: Vector2, data: Variant, index: int) -> void:
@@ -410,8 +476,12 @@ func _drag_preview(item: Dictionary) -> Control:
 func _on_live_timeout() -> void:
 	if not is_visible_in_tree() or _sheet.is_empty():
 		return
-	_show_health(_client.get_local_player())
+	var me: Dictionary = _client.get_local_player()
+	_show_health(me)
 	var near: bool = _client.is_near_shop()
-	if near != _near_shop:
-		_near_shop = near
+	# What the buttons offer follows where the player stands, health and the potion's wait.
+	var changed: bool = near != _near_shop or GearRules.usage_changed(_me, me)
+	_near_shop = near
+	_me = me
+	if changed:
 		_show_selection()

@@ -3,6 +3,8 @@ extends PanelContainer
 ## Enter sends; Esc gives the keyboard back to the game. Clicking a name starts a whisper.
 ## The text line is the first LineEdit of the scene, so whoever looks for one finds it.
 
+const RichText := preload("res://panels/rich_text.gd")
+
 const MAX_LINES := 100
 ## The channel names `say` understands, in the order the selector shows them.
 const CHANNELS: PackedStringArray = ["everyone", "group", "whisper"]
@@ -44,6 +46,12 @@ func refresh() -> void:
 	pass
 
 
+## A new session: the last one's lines go.
+func start_session() -> void:
+	_log.clear()
+	_line_count = 0
+
+
 ## Puts the keyboard on the text line.
 func focus_entry() -> void:
 	_text.grab_focus()
@@ -72,7 +80,7 @@ func _format_line(line: Dictionary) -> String:
 	var who: String = _name_link(from)
 	if channel == "whisper":
 		who = _whisper_heading(from, to)
-	var words: String = _escape(str(line.get("text", "")))
+	var words: String = RichText.escape(str(line.get("text", "")))
 	if channel == "whisper":
 		words = "[color=#%s]%s[/color]" % [color.to_html(false), words]
 	return "%s%s: %s" % [tag, who, words]
@@ -81,13 +89,13 @@ func _format_line(line: Dictionary) -> String:
 func _whisper_heading(from: String, to: String) -> String:
 	if from == _my_name():
 		return "to " + _name_link(to)
-	return _name_link(from) + " to you" if to == _my_name() else "%s to %s" % [_name_link(from), _escape(to)]
+	return _name_link(from) + " to you" if to == _my_name() else "%s to %s" % [_name_link(from), RichText.escape(to)]
 
 
 func _name_link(player_name: String) -> String:
 	if player_name.is_empty():
 		return "[i]server[/i]"
-	return "[url=%s][b]%s[/b][/url]" % [_escape(player_name), _escape(player_name)]
+	return "[url=%s][b]%s[/b][/url]" % [RichText.escape(player_name), RichText.escape(player_name)]
 
 
 func _my_name() -> String:
@@ -95,9 +103,6 @@ func _my_name() -> String:
 		return ""
 	return _client.get_player_name(_client.get_my_id())
 
-
-static func _escape(text: String) -> String:
-	return text.replace("[", "[lb]")
 
 
 func _on_channel_selected(index: int) -> void:

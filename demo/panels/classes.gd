@@ -42,6 +42,11 @@ func refresh() -> void:
 	_show_class()
 
 
+func start_session() -> void:
+	_known_class_key = "?"
+	_confirming = false
+
+
 ## The list starts on the character's class, and moves with it when the class changes;
 ## otherwise it stays where the player looked last.
 func _follow_class_change(key: String) -> void:

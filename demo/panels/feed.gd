@@ -1,6 +1,8 @@
 extends PanelContainer
 ## The server's notices (refusals and news) above a feed of game events, one line each.
 
+const RichText := preload("res://panels/rich_text.gd")
+
 const MAX_LINES := 50
 const MAX_REMEMBERED_MONSTERS := 256
 const ME_COLOR := Color(1, 1, 1)
@@ -33,7 +35,11 @@ const GOOD_TYPES := ["xp", "level_up", "picked_up", "healed", "boss_defeated", "
 const BAD_TYPES := ["damaged", "defeated", "shield_broken"]
 
 var _client: NetClient
-var _line_counts: Dictionary = {}
+## The lines of each label, oldest first, and the labels to write again at the end of the frame.
+var _lines: Dictionary = {}
+var _redraw_due: Dictionary = {}
+## How many of the newest lines fitted in each label when it was last written.
+var _fitting: Dictionary = {}
 ## Monster names by id as last seen in view: a monster's "defeated" event often comes after it
 ## has left the view.
 var _monster_names: Dictionary = {}
@@ -45,6 +51,8 @@ var _monster_names: Dictionary = {}
 
 func _ready() -> void:
 	_show_notices_area()
+	for label: RichTextLabel in [_notices, _events]:
+		label.resized.connect(_on_resized.bind(label))
 
 
 func setup(client: NetClient) -> void:
@@ -55,10 +63,25 @@ func refresh() -> void:
 	pass
 
 
+## A new session: the last one's notices and events go.
+func start_session() -> void:
+	for label: RichTextLabel in [_notices, _events]:
+		label.clear()
+	_lines.clear()
+	_fitting.clear()
+	_monster_names.clear()
+	_show_notices_area()
+
+
 func add_notices(texts: PackedStringArray) -> void:
 	for text in texts:
-		_append(_notices, _escape(text))
+		_append(_notices, RichText.escape(text))
 	_show_notices_area()
+
+
+## A line of the player's own doing that comes with no event (a sale, a purchase, a craft).
+func add_own_line(text: String) -> void:
+	_append(_events, "[color=#%s]%s[/color]" % [GOOD_COLOR.to_html(false), RichText.escape(text)])
 
 
 func add_events(events: Array[Dictionary]) -> void:
@@ -80,7 +103,7 @@ func _remember_monsters() -> void:
 
 ## The notices take room only once there is one.
 func _show_notices_area() -> void:
-	var has_notices: bool = _line_counts.get(_notices, 0) > 0
+	var has_notices: bool = not PackedStringArray(_lines.get(_notices, PackedStringArray())).is_empty()
 	_notices.visible = has_notices
 	_rule.visible = has_notices
 
@@ -94,7 +117,7 @@ func _event_line(event: Dictionary) -> String:
 	text = text.format({
 		"who": _target_name(event),
 		"amount": count,
-		"item": _escape(str(event.get("item_name", ""))),
+		"item": RichText.escape(str(event.get("item_name", ""))),
 		"count": "%d " % count if count > 1 else "",
 	})
 	return "[color=#%s]%s[/color]" % [_color_of(type, is_me).to_html(false), text]
@@ -112,20 +135,56 @@ func _target_name(event: Dictionary) -> String:
 	var id: int = event.get("target_id", -1)
 	if event.get("is_monster", false):
 		var kind: String = _monster_names.get(id, "")
-		return _escape(kind) if not kind.is_empty() else "A monster"
+		return RichText.escape(kind) if not kind.is_empty() else "A monster"
 	var player_name: String = _client.get_player_name(id) if _client != null else ""
-	return _escape(player_name) if not player_name.is_empty() else "Someone"
+	return RichText.escape(player_name) if not player_name.is_empty() else "Someone"
 
 
 func _append(label: RichTextLabel, bbcode: String) -> void:
-	var count: int = _line_counts.get(label, 0)
-	if count >= MAX_LINES:
-		label.remove_paragraph(0)
-	if count > 0:
-		label.newline()
-	_line_counts[label] = mini(count + 1, MAX_LINES)
-	label.append_text(bbcode)
+	var lines: PackedStringArray = _lines.get(label, PackedStringArray())
+	lines.append(bbcode)
+	if lines.size() > MAX_LINES:
+		lines = lines.slice(lines.size() - MAX_LINES)
+	_lines[label] = lines
+	_show_lines_later(label)
 
 
-static func _escape(text: String) -> String:
-	return text.replace("[", "[lb]")
+func _on_resized(label: RichTextLabel) -> void:
+	_fitting.erase(label)
+	_show_lines_later(label)
+
+
+func _show_lines_later(label: RichTextLabel) -> void:
+	if not _redraw_due.has(label):
+		_redraw_due[label] = true
+		_show_lines.call_deferred(label)
+
+
+## Writes the newest lines that fit, whole, so that the first line shown is never cut in half;
+## the label is written afresh rather than trimmed, which would lose the first line's colour.
+## It starts from as many lines as fitted last time, so that a full feed is written once.
+func _show_lines(label: RichTextLabel) -> void:
+	_redraw_due.erase(label)
+	var lines: PackedStringArray = _lines.get(label, PackedStringArray())
+	var shown: int = mini(int(_fitting.get(label, MAX_LINES)), lines.size())
+	var room: float = label.size.y
+	var height: int = _write(label, lines, shown)
+	if room <= 0.0:
+		return
+	while height > room and shown > 1:
+		shown -= 1
+		height = _write(label, lines, shown)
+	while shown < lines.size() and height + height / maxf(float(label.get_line_count()), 1.0) <= room:
+		height = _write(label, lines, shown + 1)
+		if height > room:
+			height = _write(label, lines, shown)
+			break
+		shown += 1
+	_fitting[label] = shown
+
+
+## Writes the newest `shown` lines; the height they take.
+func _write(label: RichTextLabel, lines: PackedStringArray, shown: int) -> int:
+	label.clear()
+	label.append_text("\n".join(lines.slice(lines.size() - shown)))
+	return label.get_content_height()

@@ -1,7 +1,11 @@
 extends PanelContainer
 ## The smith's recipes: what each one makes, what it takes, and whether it can be made now.
 
+## Says in the feed what the smith made, once the server's new sheet shows it.
+signal told(text: String)
+
 const ItemText := preload("res://panels/item_text.gd")
+const TradeNote := preload("res://panels/trade_note.gd")
 
 enum Filter { MINE, READY, ALL }
 const FILTER_TEXTS := {Filter.MINE: "For my class", Filter.READY: "Ready to make", Filter.ALL: "Everything"}
@@ -14,6 +18,8 @@ var _sheet: Dictionary = {}
 var _recipes: Array[Dictionary] = []
 var _shown: Array[Dictionary] = []
 var _selected_kind: int = -1
+var _near_shop: bool = false
+var _made: TradeNote = TradeNote.new()
 
 @onready var _list: ItemList = %Recipes
 @onready var _filter: OptionButton = %Filter
@@ -47,9 +53,17 @@ func refresh() -> void:
 	if not _sheet.is_empty():
 		_recipes = _client.get_forge()
 	_gold.text = "%d gold" % _sheet.get("gold", 0) if not _sheet.is_empty() else "Not in game."
-	_away.visible = not _sheet.is_empty() and not _client.is_near_shop()
+	_near_shop = not _sheet.is_empty() and _client.is_near_shop()
+	_away.visible = not _sheet.is_empty() and not _near_shop
+	var made: String = _made.settle(int(_sheet.get("gold", 0)))
+	if made != "":
+		told.emit(made)
 	_show_list()
 	_show_recipe(_recipe_of_kind(_selected_kind))
+
+
+func start_session() -> void:
+	_selected_kind = -1
 
 
 func _show_list() -> void:
@@ -96,7 +110,9 @@ func _fits_my_class(recipe: Dictionary) -> bool:
 func _show_recipe(recipe: Dictionary) -> void:
 	var has_recipe: bool = not recipe.is_empty()
 	_needs_title.visible = has_recipe
-	_craft.disabled = not recipe.get("can_make", false)
+	var why_not: String = _why_not_made(recipe)
+	_craft.disabled = not has_recipe or why_not != ""
+	_craft.tooltip_text = why_not
 	_show_needs(recipe)
 	if not has_recipe:
 		_recipe_name.text = "Pick a recipe"
@@ -106,6 +122,19 @@ func _show_recipe(recipe: Dictionary) -> void:
 	_recipe_name.add_theme_color_override("font_color", ItemText.color_of(recipe))
 	_about.text = "\n".join(ItemText.tooltip(recipe).split("\n").slice(1))
 	_craft.text = "Craft %s" % recipe.get("name", "")
+
+
+## Why the smith would not make the recipe now, for the Craft button's tooltip ("Away" and the
+## list of what it takes say it on the panel); "" when he would. The server checks gold,
+## materials and the piece upgraded, which "can_make" sums up, and crafts only at the shop.
+func _why_not_made(recipe: Dictionary) -> String:
+	if recipe.is_empty():
+		return ""
+	if not _near_shop:
+		return "The smith works at the shop: walk up to a shopkeeper to craft."
+	if not recipe.get("can_make", false):
+		return "You don't have everything it takes yet."
+	return ""
 
 
 func _show_needs(recipe: Dictionary) -> void:
@@ -160,10 +189,14 @@ func _on_recipe_selected(index: int) -> void:
 
 
 func _on_craft_pressed() -> void:
-	if _selected_kind >= 0:
-		_client.craft(_selected_kind)
+	var recipe: Dictionary = _recipe_of_kind(_selected_kind)
+	if recipe.is_empty():
+		return
+	_made.expect("The smith made you %s for %d gold." % [ItemText.name_and_count(recipe), int(recipe.get("gold", 0))],
+			int(_sheet.get("gold", 0)))
+	_client.craft(_selected_kind)
 
 
 func _on_live_timeout() -> void:
-	if is_visible_in_tree() and not _sheet.is_empty():
-		_away.visible = not _client.is_near_shop()
+	if is_visible_in_tree() and not _sheet.is_empty() and _client.is_near_shop() != _near_shop:
+		refresh()

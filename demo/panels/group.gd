@@ -42,6 +42,13 @@ func refresh() -> void:
 	_leave.visible = not _members.is_empty()
 
 
+## A new session: invitations to the last one are void.
+func start_session() -> void:
+	_invites.clear()
+	_status.text = ""
+	_show_invite()
+
+
 ## Names of players who invited this player, oldest first.
 func add_invites(texts: PackedStringArray) -> void:
 	_invites.append_array(texts)

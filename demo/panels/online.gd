@@ -48,6 +48,10 @@ func refresh() -> void:
 	_update_invite_button(players)
 
 
+func start_session() -> void:
+	_selected_id = -1
+
+
 func _add_row(root: TreeItem, player: Dictionary) -> void:
 	var row: TreeItem = _table.create_item(root)
 	var is_you: bool = player.get("you", false)

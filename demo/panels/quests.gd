@@ -39,6 +39,10 @@ func refresh() -> void:
 	_show_log(log_quests, sheet.is_empty())
 
 
+func start_session() -> void:
+	_confirm_abandon = -1
+
+
 ## The nearest NPC within talking range of the local player, or "".
 func _npc_in_reach() -> String:
 	var player: Dictionary = _client.get_local_player()

@@ -1,10 +1,15 @@
 extends PanelContainer
 ## What the shopkeeper sells, and what the player sold that can still be bought back.
 
+## Says in the feed what was bought, once the server's new sheet shows it.
+signal told(text: String)
+
 const ItemText := preload("res://panels/item_text.gd")
+const TradeNote := preload("res://panels/trade_note.gd")
 
 var _client: NetClient
 var _near_shop: bool = false
+var _bought: TradeNote = TradeNote.new()
 
 @onready var _goods: VBoxContainer = %Goods
 @onready var _sold: VBoxContainer = %Sold
@@ -25,6 +30,9 @@ func refresh() -> void:
 	var sheet: Dictionary = _client.get_character() if _client != null else {}
 	_near_shop = _client != null and _client.is_near_shop()
 	var gold: int = sheet.get("gold", 0)
+	var bought: String = _bought.settle(gold)
+	if bought != "":
+		told.emit(bought)
 	_gold.text = "%d gold" % gold if not sheet.is_empty() else ""
 	_away.visible = not _near_shop
 	_away.text = "Walk up to a shopkeeper to trade." if not sheet.is_empty() else "Not in game."
@@ -42,8 +50,7 @@ func _show_goods(goods: Array[Dictionary], gold: int) -> void:
 		var item: Dictionary = goods[index]
 		var price: int = item.get("price", 0)
 		var buy: Button = _row(_goods, item, price, "Buy", gold)
-		var kind: int = item.get("kind", -1)
-		buy.pressed.connect(_client.buy.bind(kind))
+		buy.pressed.connect(_on_buy_pressed.bind(item, gold))
 
 
 func _show_sold(sold: Array, gold: int) -> void:
@@ -54,7 +61,7 @@ func _show_sold(sold: Array, gold: int) -> void:
 		var item: Dictionary = sold[index]
 		var price: int = item.get("price", 0)
 		var back: Button = _row(_sold, item, price, "Buy back", gold)
-		back.pressed.connect(_client.buy_back.bind(index))
+		back.pressed.connect(_on_buy_back_pressed.bind(index, item, gold))
 
 
 ## One line: the item (tooltip with its details), its price and a button; returns the button.
@@ -73,12 +80,22 @@ func _row(list: VBoxContainer, item: Dictionary, price: int, action: String, gol
 	var button := Button.new()
 	button.text = action
 	button.disabled = not _near_shop or price > gold
-	button.tooltip_text = "Not enough gold" if price > gold else ""
+	button.tooltip_text = "You don't have enough gold." if price > gold else ("" if _near_shop else "Walk up to a shopkeeper to trade.")
 	row.add_child(label)
 	row.add_child(cost)
 	row.add_child(button)
 	list.add_child(row)
 	return button
+
+
+func _on_buy_pressed(item: Dictionary, gold: int) -> void:
+	_bought.expect("You bought %s for %d gold." % [ItemText.name_and_count(item), int(item.get("price", 0))], gold)
+	_client.buy(int(item.get("kind", -1)))
+
+
+func _on_buy_back_pressed(index: int, item: Dictionary, gold: int) -> void:
+	_bought.expect("You bought back %s for %d gold." % [ItemText.name_and_count(item), int(item.get("price", 0))], gold)
+	_client.buy_back(index)
 
 
 func _dim_label(text: String) -> Label:

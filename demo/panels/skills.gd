@@ -58,6 +58,16 @@ func refresh() -> void:
 	_show_details(_node_by_key(_selected_key))
 
 
+func start_session() -> void:
+	_selected_key = ""
+
+
+## Selects a skill as a click on it would.
+func select_skill(key: String) -> void:
+	_selected_key = key
+	refresh()
+
+
 func _message_for(nodes: Array) -> String:
 	if _tree.is_empty():
 		return "Not in game."

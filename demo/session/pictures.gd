@@ -3,11 +3,17 @@ extends Node
 ## NPCs and the status bar, a fight with warning shapes on the ground, and then the character
 ## panel with what the fights brought. A small party logs in too and fights beside the player,
 ## so that the zone is not empty but for the player.
+##
+## The skill tree is a picture of its own, taken in a session of its own against a dev server that
+## starts characters at a level with points to spend (`--start-level`): the character picks a
+## class, spends every point and shows the tree.
 
 const Main := preload("res://main.gd")
 const Crowd := preload("res://session/crowd.gd")
 const ItemText := preload("res://panels/item_text.gd")
 const CharacterPanel := preload("res://panels/character.gd")
+const SkillsPanel := preload("res://panels/skills.gd")
+const GearRules := preload("res://panels/gear_rules.gd")
 
 ## The session plays on until every picture is taken, but no longer than this.
 const MOST_SECONDS := 150.0
@@ -38,6 +44,13 @@ const LULL_DISTANCE := 300.0
 const PANEL_SECONDS := 0.6
 ## How long the character picture waits for the gear it puts on to show in the character sheet.
 const GEAR_SECONDS := 1.0
+## The skill tree's picture: the class picked, and how long to wait for the server's answer to a
+## class change or a learned skill.
+const SKILLS_CLASS := "wizard"
+const ANSWER_FRAMES := 120
+## The pictures of a whole session, and the one of its own.
+const SESSION_PICTURES: PackedStringArray = ["login", "town", "fight", "character"]
+const SKILLS_PICTURES: PackedStringArray = ["skills"]
 ## The party's names.
 const PARTY: PackedStringArray = ["Bram", "Cora", "Ivo"]
 ## The pilot visits every NPC of the town first, so that the town picture shows one.
@@ -45,6 +58,7 @@ const NPC_WALK_RANGE := 40.0 * 32.0
 
 var _main: Main
 var _folder: String
+var _wanted: PackedStringArray
 var _taken: PackedStringArray = PackedStringArray()
 var _busy: bool = false
 var _out_since: float = -1.0
@@ -54,9 +68,11 @@ var _party: Crowd = null
 var _last_hit_msec: int = -HIT_FRESH_MSEC
 
 
-func _init(main: Main, folder: String) -> void:
+## `which` is "skills" for the skill tree alone, anything else for the session's pictures.
+func _init(main: Main, folder: String, which: String) -> void:
 	_main = main
 	_folder = folder
+	_wanted = SKILLS_PICTURES if which == "skills" else SESSION_PICTURES
 	_main.news_taken.connect(_note_hits)
 
 
@@ -69,12 +85,18 @@ func busy() -> bool:
 
 
 func done() -> bool:
-	return _taken.size() == 4
+	return _taken.size() == _wanted.size()
 
 
-## The login screen as a player sees it while typing: a name and a password still too short.
+## The login screen and the party belong to the session's pictures.
+func wants_login() -> bool:
+	return _wanted.has("login")
+
+
+## The login screen as a player sees it while typing: a name and a password still too short, and
+## the girl's look chosen, which the other pictures then show.
 func take_login(player_name: String) -> void:
-	_main.login.fill("127.0.0.1:40000", player_name, "abc")
+	_main.login.fill("127.0.0.1:40000", player_name, "abc", true)
 	await _save("login")
 
 
@@ -90,6 +112,9 @@ func bring_party(address: String) -> void:
 func follow(t: float) -> void:
 	_lead_party()
 	if _busy or done():
+		return
+	if _wanted.has("skills"):
+		_take_skills()
 		return
 	var safe: bool = bool(_main.client.get_zone_info().get("safe", false))
 	var panel_open: bool = _main.dock.open_panel_name() != ""
@@ -213,16 +238,72 @@ func _take_panel(panel_name: String) -> void:
 	_busy = false
 
 
+## Picks the class, spends every point but one (so that the tree shows what can be learned
+## next), one answer from the server at a time (what can be
+## learned next depends on what has been), and saves the tree with the last ability learned
+## selected, or else the last skill.
+func _take_skills() -> void:
+	_busy = true
+	var client: NetClient = _main.client
+	if String(client.get_character().get("class_key", "")) == "":
+		client.choose_class(SKILLS_CLASS)
+		await _next_sheet()
+	var shown: String = ""
+	var tree: Dictionary = client.get_skill_tree()
+	for point: int in int(tree.get("points_left", 0)) - 1:
+		var node: Dictionary = _next_skill(tree)
+		if node.is_empty():
+			break
+		client.learn_skill(String(node["key"]))
+		await _next_sheet()
+		if shown == "" or node["kind"] == "move":
+			shown = String(node["key"])
+		tree = client.get_skill_tree()
+	_main.dock.open("skills")
+	var panel: SkillsPanel = _main.dock.panel("skills") as SkillsPanel
+	if panel != null:
+		panel.select_skill(shown)
+	await get_tree().create_timer(PANEL_SECONDS).timeout
+	await _save("skills")
+	_main.dock.close_open()
+	_busy = false
+
+
+## The skill to learn next: a new ability when one is open, else the lowest open skill not yet
+## learned (spreading the points over the branches), else any open one.
+func _next_skill(tree: Dictionary) -> Dictionary:
+	var best: Dictionary = {}
+	var best_rank: int = 0
+	for node: Dictionary in tree.get("nodes", []):
+		if not bool(node["can_learn"]):
+			continue
+		var rank: int = (0 if node["kind"] == "move" else 100) + (0 if int(node["rank"]) == 0 else 50) \
+				+ int(node["row"]) * 3 + int(node["col"])
+		if best.is_empty() or rank < best_rank:
+			best = node
+			best_rank = rank
+	return best
+
+
+## Waits until a new character sheet arrives, or a while.
+func _next_sheet() -> void:
+	var version: int = _main.client.get_character_version()
+	for frame: int in ANSWER_FRAMES:
+		await get_tree().process_frame
+		if _main.client.get_character_version() != version:
+			return
+
+
 ## Puts on the first piece of gear in the bag for a slot still empty, so that the picture shows
 ## something worn; false when there is none.
 func _put_on_gear() -> bool:
 	var sheet: Dictionary = _main.client.get_character()
+	var classes: Array[Dictionary] = _main.client.get_classes()
+	var me: Dictionary = _main.client.get_local_player()
 	var bag: Array = sheet.get("bag", [])
 	for index: int in bag.size():
 		var item: Dictionary = bag[index]
-		var wearers: String = item.get("wearers", "")
-		var wearable: bool = int(item.get("min_level", 1)) <= int(sheet.get("level", 1)) \
-				and (wearers == "" or String(sheet.get("class", "")) in wearers.split(" and "))
+		var wearable: bool = GearRules.why_not_worn(item, sheet, classes, me) == ""
 		if ItemText.is_gear(item) and wearable and sheet.get(String(item["type"]), {}).is_empty():
 			_main.client.use_item(index)
 			return true

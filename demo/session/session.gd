@@ -5,7 +5,9 @@ extends Node
 ##
 ## Arguments (after `--`): --server HOST:PORT, --name NAME, --password PW, --seconds N, and
 ## --pictures DIR to save the screenshots of the README on the way (with a party of three more
-## players beside the player).
+## players beside the player), and --picture skills to save only the skill tree's picture (against
+## a dev server started with --start-level); --login-trials yes to try Cancel and Try again on the
+## login screen first (the test's run).
 
 const Main := preload("res://main.gd")
 const World := preload("res://world/world.gd")
@@ -13,6 +15,8 @@ const Controller := preload("res://world/controller.gd")
 const Pilot := preload("res://session/pilot.gd")
 const Pictures := preload("res://session/pictures.gd")
 const Describe := preload("res://session/describe.gd")
+const LoginTrials := preload("res://session/login_trials.gd")
+const CharacterPanel := preload("res://panels/character.gd")
 
 const LOGIN_TIMEOUT := 10.0
 const FRAMES_PER_SECOND := 60
@@ -20,6 +24,9 @@ const FRAMES_PER_SECOND := 60
 const POTION_AT := 0.3
 const DASH_AT := 0.5
 const ABILITY_AT := 0.6
+## Every panel is opened in turn, for this many frames each (not on the way to the pictures).
+const PANEL_TOUR_AT := 0.7
+const PANEL_TOUR_FRAMES := 6
 const CHAT_AT_SECONDS := 1.0
 const TALK_SECONDS := 1.0
 const CHEST_REACH_SHARE := 0.5
@@ -34,6 +41,8 @@ var _controller: Controller
 var _pilot: Pilot
 var _pictures: Pictures
 var _options: Dictionary = {}
+## From the session's own login on; the pictures and the login trials come before it.
+var _logging_in: bool = false
 var _in_game: bool = false
 var _clock: float = 0.0
 var _played: float = 0.0
@@ -50,6 +59,8 @@ var _said_hello: bool = false
 var _last_potion: float = -1.0
 var _dashed: bool = false
 var _ability_used: bool = false
+var _toured: bool = false
+var _touring: bool = false
 var _opened: Dictionary = {}
 var _talked: Dictionary = {}
 var _talk_started: float = -1.0
@@ -67,19 +78,31 @@ func start(main: Main, args: Array) -> void:
 	Engine.max_fps = FRAMES_PER_SECOND
 	main.news_taken.connect(_on_news)
 	if _options["pictures"] != "":
-		_pictures = Pictures.new(_main, _options["pictures"])
+		_pictures = Pictures.new(_main, _options["pictures"], _options["picture"])
 		_pilot.npc_range = Pictures.NPC_WALK_RANGE
 		add_child(_pictures)
-		await _pictures.take_login(_options["name"])
-		_pictures.bring_party(_options["server"])
+		if _pictures.wants_login():
+			await _pictures.take_login(_options["name"])
+			_pictures.bring_party(_options["server"])
+	if _options["login-trials"] == "yes":
+		var trials: LoginTrials = LoginTrials.new()
+		add_child(trials)
+		var problems: PackedStringArray = await trials.run(main.login, _options["server"], _options["name"], _options["password"])
+		if not problems.is_empty():
+			_say("the login screen got stuck: %s" % ", ".join(problems))
+			_finish(1)
+			return
 	_say("logging in to %s as %s" % [_options["server"], _options["name"]])
-	main.login.fill(_options["server"], _options["name"], _options["password"])
+	# The pictures show the girl's look, which the login picture chose.
+	main.login.fill(_options["server"], _options["name"], _options["password"], _pictures != null)
+	_logging_in = true
+	_clock = 0.0
 	main.login.press_connect()
 
 
 func _read_options(args: Array) -> Dictionary:
 	var options := {"server": "127.0.0.1:40000", "name": "Demo%04d" % (randi() % 10000),
-			"password": "demo-password", "seconds": 20.0, "pictures": ""}
+			"password": "demo-password", "seconds": 20.0, "pictures": "", "picture": "", "login-trials": ""}
 	for i: int in range(0, args.size() - 1):
 		var key: String = String(args[i]).trim_prefix("--")
 		if options.has(key):
@@ -89,7 +112,7 @@ func _read_options(args: Array) -> Dictionary:
 
 
 func _process(delta: float) -> void:
-	if _finished or _options.is_empty():
+	if _finished or not _logging_in:
 		return
 	_clock += delta
 	if not _in_game:
@@ -175,8 +198,34 @@ func _one_offs() -> void:
 		_ability_used = true
 		_controller.use_ability(1)
 		_say("you use ability 1")
+	if not _toured and _pictures == null and _played >= _options["seconds"] * PANEL_TOUR_AT:
+		_tour_panels()
+	if _touring:
+		return
 	_open_chest_in_reach()
 	_talk_to_npc_in_reach()
+
+
+## Opens each panel as its button would, with something selected in the character panel.
+func _tour_panels() -> void:
+	_toured = true
+	_touring = true
+	_main.dock.close_open()
+	_controller.stop_talking()
+	_talk_started = -1.0
+	var opened: PackedStringArray = PackedStringArray()
+	for panel_name: String in _main.dock.TOGGLED:
+		if not _main.dock.has_panel(panel_name):
+			continue
+		_main.dock.open(panel_name)
+		if panel_name == "character":
+			(_main.dock.panel(panel_name) as CharacterPanel).select_something()
+		for frame: int in PANEL_TOUR_FRAMES:
+			await get_tree().process_frame
+		opened.append(panel_name)
+	_main.dock.close_open()
+	_touring = false
+	_say("you open the panels: %s" % ", ".join(opened))
 
 
 func _chat_once() -> void:

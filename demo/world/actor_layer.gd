@@ -17,8 +17,21 @@ const HORNED: Array[int] = [8, 10, 11]
 const SNOUTED: Array[int] = [1, 2]
 const SWING_REACH := 26.0
 const SWING_HALF_ARC := 1.1
+## The height of each label block over a thing: an NPC's name and quest marker, a monster's bar
+## and name, a player's bar and name and level.
+const NPC_TAG_HEIGHT := 38.0
+const MONSTER_TAG_HEIGHT := 19.0
+const PLAYER_TAG_HEIGHT := 19.0
+## Labels are lifted by the columns of the screen they cover, this wide.
+const COLUMN_WIDTH := 8.0
+enum Tag { NPC, MONSTER, PLAYER, ME }
+## How many label widths are kept.
+const MOST_WIDTHS := 512
+## Keeps the sort keys of labels above the map's top edge positive.
+const SORT_OFFSET := 1 << 20
 
 @onready var _world: World = get_parent()
+var _widths: Dictionary = {}
 
 
 func _draw() -> void:
@@ -84,7 +97,7 @@ func _draw_player(player: Dictionary, is_local: bool) -> void:
 			draw_circle(at + behind * 7.0 * i, 8.0 - i, Color(1.0, 1.0, 1.0, 0.28 - 0.07 * i))
 	if is_local:
 		draw_arc(at, 12.0, 0.0, TAU, 32, Color(1.0, 0.85, 0.3), 2.0)
-	Palette.draw_person(self, at, Palette.class_colour(String(player["class"])), int(player["facing"]))
+	Palette.draw_person(self, at, Palette.class_colour(String(player["class"])), int(player["facing"]), bool(player["girl"]))
 	_draw_swing(at, player)
 	_draw_states(at, player)
 
@@ -126,22 +139,119 @@ func _draw_shot(shot: Dictionary) -> void:
 	draw_circle(at, 3.0, colour)
 
 
+## The labels of one frame, in flat arrays (one entry per label), which cost far less than a
+## dictionary each when a crowd fills the screen.
+class Labels:
+	var things: Array[Dictionary] = []
+	var kinds := PackedByteArray()
+	var ids := PackedInt64Array()
+	## x, y, width and height of each label's block.
+	var boxes := PackedFloat32Array()
+
+	## A block of `width` by `height` whose bottom edge is `gap` above the thing's position.
+	func add(thing: Dictionary, kind: int, id: int, width: float, height: float, gap: float) -> void:
+		var at: Vector2 = thing["pos"]
+		things.append(thing)
+		kinds.append(kind)
+		ids.append(id)
+		boxes.append_array([at.x - width * 0.5, at.y - gap - height, width, height])
+
+
+## Names and bars over everyone, each lifted clear of the ones below it where people stand close.
 func _draw_labels() -> void:
+	var labels := Labels.new()
+	var view: Rect2 = _world.visible_rect().grow(64.0)
 	for npc: Dictionary in _world.npcs:
-		_draw_npc_label(npc)
-	for monster: Dictionary in _world.monsters.values():
-		_draw_monster_label(monster)
-	for other: Dictionary in _world.other_players.values():
-		_draw_player_label(other, Color(0.85, 0.92, 1.0))
-	# The local player's name and level are in the status bar; a bar is enough here.
-	var me: Dictionary = _world.local_player
-	if not me.is_empty():
-		var share: float = float(me["hp"]) / maxf(float(me["max_hp"]), 1.0)
-		Palette.draw_bar(self, Vector2(me["pos"]) + Vector2(0.0, -19.0), 28.0, share, Color(0.3, 0.85, 0.3))
+		if view.has_point(npc["pos"]):
+			labels.add(npc, Tag.NPC, -1, _text_width(String(npc["name"]), 11), NPC_TAG_HEIGHT, 10.0)
+	for id: int in _world.monsters:
+		var monster: Dictionary = _world.monsters[id]
+		if view.has_point(monster["pos"]):
+			var size: float = float(monster["size"])
+			var width: float = maxf(clampf(size * 2.2, 20.0, 60.0), _text_width(String(monster["name"]), 11 if bool(monster["boss"]) else 9))
+			labels.add(monster, Tag.MONSTER, id, width, MONSTER_TAG_HEIGHT, size + 3.0)
+	for id: int in _world.other_players:
+		var other: Dictionary = _world.other_players[id]
+		if view.has_point(other["pos"]):
+			labels.add(other, Tag.PLAYER, id, maxf(28.0, _text_width(_player_title(other), 10)), PLAYER_TAG_HEIGHT, 14.0)
+	if not _world.local_player.is_empty():
+		labels.add(_world.local_player, Tag.ME, _world.client.get_my_id(), 30.0, 7.0, 14.0)
+	var placed: PackedFloat32Array = _lift_overlapping(labels.boxes, view)
+	_world.label_tops.clear()
+	for i: int in labels.things.size():
+		var thing: Dictionary = labels.things[i]
+		var top: float = placed[i * 4 + 1]
+		var lift: float = labels.boxes[i * 4 + 1] - top
+		var kind: int = labels.kinds[i]
+		if kind != Tag.NPC:
+			_world.label_tops[Palette.label_key(kind == Tag.MONSTER, labels.ids[i])] = top
+		match kind:
+			Tag.NPC:
+				_draw_npc_label(thing, lift)
+			Tag.MONSTER:
+				_draw_monster_label(thing, lift)
+			Tag.PLAYER:
+				_draw_player_label(thing, Color(0.85, 0.92, 1.0), lift)
+			_:
+				# The local player's name and level are in the status bar; a bar is enough here.
+				var share: float = float(thing["hp"]) / maxf(float(thing["max_hp"]), 1.0)
+				Palette.draw_bar(self, Vector2(thing["pos"]) + Vector2(0.0, -19.0 - lift), 28.0, share, Color(0.3, 0.85, 0.3))
 
 
-func _draw_npc_label(npc: Dictionary) -> void:
-	var at: Vector2 = npc["pos"]
+## From the bottom of the screen up, each label that would reach into the ones already placed
+## above the same columns moves up above them; the lowest keep their places. Returns the boxes as
+## placed. Each narrow column of the screen keeps the top of what has been placed in it (a label
+## may be lifted a little higher than a gap would need, never onto another); the order comes
+## from one sort of packed keys (the bottom edge, then the index). Both cost little with a crowd.
+func _lift_overlapping(boxes: PackedFloat32Array, view: Rect2) -> PackedFloat32Array:
+	var count: int = floori(boxes.size() / 4.0)
+	var order := PackedInt64Array()
+	order.resize(count)
+	for i: int in count:
+		order[i] = ((int((boxes[i * 4 + 1] + boxes[i * 4 + 3]) * 4.0) + SORT_OFFSET) << 16) | i
+	order.sort()
+	var columns: int = ceili(view.size.x / COLUMN_WIDTH) + 1
+	var tops := PackedFloat32Array()
+	tops.resize(columns)
+	tops.fill(INF)
+	var placed: PackedFloat32Array = boxes.duplicate()
+	for k: int in range(count - 1, -1, -1):
+		var i: int = order[k] & 0xffff
+		var x: float = placed[i * 4] - view.position.x
+		var first: int = clampi(floori(x / COLUMN_WIDTH), 0, columns - 1)
+		var last: int = clampi(floori((x + placed[i * 4 + 2]) / COLUMN_WIDTH), 0, columns - 1)
+		var top: float = INF
+		for column: int in range(first, last + 1):
+			top = minf(top, tops[column])
+		var height: float = placed[i * 4 + 3]
+		var y: float = placed[i * 4 + 1]
+		if y + height > top:
+			y = top - height - 1.0
+		placed[i * 4 + 1] = y
+		for column: int in range(first, last + 1):
+			tops[column] = minf(tops[column], y)
+	return placed
+
+
+## Label widths by text and size: names come back every frame.
+func _text_width(text: String, size: int) -> float:
+	var of_size: Dictionary = _widths.get(size, {})
+	var width: Variant = of_size.get(text)
+	if width == null:
+		if of_size.size() > MOST_WIDTHS:
+			of_size.clear()
+		width = ThemeDB.fallback_font.get_string_size(text, HORIZONTAL_ALIGNMENT_LEFT, -1, size).x
+		of_size[text] = width
+		_widths[size] = of_size
+	return width
+
+
+func _player_title(player: Dictionary) -> String:
+	return "%s  Lv %d" % [player.get("name", ""), int(player["level"])]
+
+
+func _draw_npc_label(npc: Dictionary, lift: float) -> void:
+	var at: Vector2 = Vector2(npc["pos"]) - Vector2(0.0, lift)
 	Palette.draw_text(self, String(npc["name"]), at + Vector2(0.0, -14.0), Color(1.0, 0.9, 0.6), 11)
 	var marker: String = String(npc["marker"])
 	if marker != "":
@@ -149,8 +259,8 @@ func _draw_npc_label(npc: Dictionary) -> void:
 		Palette.draw_text(self, marker, at + Vector2(0.0, -28.0), colour, 20)
 
 
-func _draw_monster_label(monster: Dictionary) -> void:
-	var at: Vector2 = monster["pos"]
+func _draw_monster_label(monster: Dictionary, lift: float) -> void:
+	var at: Vector2 = Vector2(monster["pos"]) - Vector2(0.0, lift)
 	var size: float = float(monster["size"])
 	var share: float = float(monster["hp"]) / maxf(float(monster["max_hp"]), 1.0)
 	var width: float = clampf(size * 2.2, 20.0, 60.0)
@@ -159,14 +269,13 @@ func _draw_monster_label(monster: Dictionary) -> void:
 	var name_colour := Color(1.0, 0.8, 0.75) if boss else Color(0.92, 0.88, 0.86)
 	Palette.draw_text(self, String(monster["name"]), at + Vector2(0.0, -size - 11.0), name_colour, 11 if boss else 9)
 	if bool(monster["asleep"]):
-		Palette.draw_text(self, "z z", at + Vector2(size, -size), Color(0.85, 0.9, 1.0), 9)
+		Palette.draw_text(self, "z z", Vector2(monster["pos"]) + Vector2(size, -size), Color(0.85, 0.9, 1.0), 9)
 	elif bool(monster["dazed"]):
 		Palette.draw_text(self, "* *", at + Vector2(0.0, -size - 24.0), Color(1.0, 1.0, 0.6), 9)
 
 
-func _draw_player_label(player: Dictionary, colour: Color) -> void:
-	var at: Vector2 = player["pos"]
+func _draw_player_label(player: Dictionary, colour: Color, lift: float) -> void:
+	var at: Vector2 = Vector2(player["pos"]) - Vector2(0.0, lift)
 	var share: float = float(player["hp"]) / maxf(float(player["max_hp"]), 1.0)
 	Palette.draw_bar(self, at + Vector2(0.0, -19.0), 28.0, share, Color(0.3, 0.85, 0.3))
-	var title: String = "%s  Lv %d" % [player.get("name", ""), int(player["level"])]
-	Palette.draw_text(self, title, at + Vector2(0.0, -22.0), colour, 10)
+	Palette.draw_text(self, _player_title(player), at + Vector2(0.0, -22.0), colour, 10)

@@ -6,9 +6,12 @@ const Palette := preload("res://world/palette.gd")
 
 const LIFETIME_MS := 1200
 const RISE := 22.0
-## Numbers start above the target's health bar and name, so that they never cross them.
+## Numbers start at least this far above the target, and above its health bar and name.
 const START_HEIGHT := 34.0
 const MOST := 80
+## A text stacks on those of the same target that are younger than this, a line apart.
+const STACK_MSEC := 600
+const LINE_HEIGHT := 16.0
 
 var _floaters: Array[Dictionary] = []
 
@@ -17,16 +20,24 @@ func clear() -> void:
 	_floaters.clear()
 
 
-func add_events(events: Array[Dictionary]) -> void:
+## Each text starts just above the label over whom it happened (its name and bar), and above the
+## texts still rising from the same one, so that none covers another.
+func add_events(events: Array[Dictionary], label_tops: Dictionary) -> void:
+	var now: int = Time.get_ticks_msec()
 	for event: Dictionary in events:
 		var text: String = _text_of(event)
 		var radius: float = float(event.get("radius", 0.0))
 		if text == "" and radius <= 0.0:
 			continue
-		# Side by side rather than on top of each other when several land at once.
-		var spread := Vector2(float(_floaters.size() % 5 - 2) * 9.0, 0.0)
-		_floaters.append({"text": text, "pos": Vector2(event["pos"]) + spread, "colour": _colour_of(event),
-				"radius": radius, "born": Time.get_ticks_msec()})
+		var at: Vector2 = event["pos"]
+		var key: int = Palette.label_key(bool(event["is_monster"]), int(event["target_id"]))
+		var start: float = minf(at.y - START_HEIGHT, float(label_tops.get(key, at.y)) - 4.0) if text != "" else at.y
+		for floater: Dictionary in _floaters:
+			var young: bool = now - int(floater["born"]) < STACK_MSEC
+			if young and floater["text"] != "" and floater["key"] == key:
+				start = minf(start, float(floater["start"]) - LINE_HEIGHT)
+		_floaters.append({"text": text, "pos": at, "start": start, "key": key, "colour": _colour_of(event),
+				"radius": radius, "born": now})
 	while _floaters.size() > MOST:
 		_floaters.pop_front()
 
@@ -87,4 +98,5 @@ func _draw() -> void:
 		if radius > 0.0:
 			draw_arc(at, radius * (0.6 + age * 0.4), 0.0, TAU, 48, Color(colour, colour.a * 0.7), 3.0)
 		if floater["text"] != "":
-			Palette.draw_text(self, floater["text"], at + Vector2(0.0, -START_HEIGHT - RISE * age), colour, 12)
+			var rise: Vector2 = Vector2(at.x, float(floater["start"]) - RISE * age)
+			Palette.draw_text(self, floater["text"], rise, colour, 12)

@@ -45,6 +45,15 @@ const MONSTER_COLOURS: Array[Color] = [
 ]
 
 const OUTLINE := Color(0.05, 0.05, 0.07)
+const SKIN := Color(0.96, 0.82, 0.68)
+const BOY_HAIR := Color(0.36, 0.24, 0.14)
+const GIRL_HAIR := Color(0.85, 0.55, 0.2)
+const RIBBON := Color(0.95, 0.3, 0.45)
+
+
+## The key of a monster's or a player's label in the world's label_tops (their ids may be equal).
+static func label_key(is_monster: bool, id: int) -> int:
+	return id * 2 + (1 if is_monster else 0)
 
 
 static func tile_colour(kind: int) -> Color:
@@ -74,13 +83,26 @@ static func facing_vector(facing: int) -> Vector2:
 	return Vector2.from_angle(PI * 0.5 + facing * PI * 0.25)
 
 
-## A person seen from above: shadow, body, head, and a nose towards the facing.
-static func draw_person(canvas: CanvasItem, at: Vector2, colour: Color, facing: int) -> void:
+## A person seen from above: shadow, body, head with its hair, and a nose towards the facing.
+## The girl's look has long hair down the back, a braid at each side and a ribbon; the other
+## look has short hair.
+static func draw_person(canvas: CanvasItem, at: Vector2, colour: Color, facing: int, girl: bool = false) -> void:
 	var ahead: Vector2 = facing_vector(facing)
+	var side: Vector2 = ahead.orthogonal()
+	var head: Vector2 = at + ahead * 3.0 + Vector2(0.0, -2.0)
 	canvas.draw_circle(at + Vector2(0.0, 8.0), 8.0, Color(0.0, 0.0, 0.0, 0.3))
 	canvas.draw_circle(at, 9.0, OUTLINE)
 	canvas.draw_circle(at, 7.5, colour)
-	canvas.draw_circle(at + ahead * 3.0 + Vector2(0.0, -2.0), 4.5, Color(0.96, 0.82, 0.68))
+	var hair: Color = GIRL_HAIR if girl else BOY_HAIR
+	if girl:
+		canvas.draw_circle(head - ahead * 3.5, 5.0, hair)
+		for side_sign: float in [1.0, -1.0]:
+			canvas.draw_circle(head - ahead * 2.5 + side * side_sign * 5.0, 2.4, hair)
+	# The head is hair all round, with the face towards the facing.
+	canvas.draw_circle(head, 5.0, hair)
+	canvas.draw_circle(head + ahead * 1.7, 3.5, SKIN)
+	if girl:
+		canvas.draw_circle(head - ahead * 4.0, 1.8, RIBBON)
 	canvas.draw_circle(at + ahead * 7.0 + Vector2(0.0, -2.0), 1.6, OUTLINE)
 
 

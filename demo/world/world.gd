@@ -30,6 +30,9 @@ var boss_countdowns: Array[Dictionary] = []
 var find_spots: Array[Dictionary] = []
 var death_pile: Dictionary = {}
 var tile_size: float = 32.0
+## Where the label over each monster and player begins at its top, as last drawn, by
+## Palette.label_key: floating numbers start above it.
+var label_tops: Dictionary = {}
 var _zone_version: int = -1
 
 
@@ -79,9 +82,16 @@ func visible_rect() -> Rect2:
 	return Rect2(_camera.get_screen_center_position() - size * 0.5, size)
 
 
+## A new session: nothing of the last one's zone is left to draw.
+func start_session() -> void:
+	_floaters.clear()
+	label_tops.clear()
+	_zone_version = -1
+
+
 func show_events(events: Array[Dictionary]) -> void:
 	if visible:
-		_floaters.add_events(events)
+		_floaters.add_events(events, label_tops)
 
 
 func _follow_zone() -> void:

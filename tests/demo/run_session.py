@@ -2,8 +2,11 @@
 """Plays the demo's scripted session headless against a dev server and checks how it ended.
 
 Copies the demo project with the built addon into a folder of the build, starts the dev server on
-a free port, runs the engine on the project for a few seconds, and passes when the engine exits 0
-and its summary says it played: it got into the game, walked, and stayed connected.
+a free port, runs the engine on the project for a few seconds (first trying the login screen's
+Cancel and Try again), and passes when the engine exits 0, its summary says it played (it got
+into the game, walked, and stayed connected) and the engine printed no error or warning. The engine runs with its local debugger (-d), which prints the
+scripts' GDScript warnings as the editor lists them; with no input to read, it ends the run at the
+first script error.
 """
 
 import argparse
@@ -23,15 +26,21 @@ def copy_project(demo: Path, addon: Path, project: Path) -> None:
     shutil.rmtree(project, ignore_errors=True)
     shutil.copytree(demo, project, ignore=shutil.ignore_patterns("addons", ".godot"))
     (project / ".godot").mkdir()
-    for name in ("extension_list.cfg", "global_script_class_cache.cfg"):
+    for name in ("extension_list.cfg", "global_script_class_cache.cfg", "uid_cache.bin"):
         shutil.copy(demo / ".godot" / name, project / ".godot" / name)
     shutil.copytree(addon, project / "addons" / "client_ext")
 
 
 def play(godot: str, project: Path, address: str, seconds: int) -> subprocess.CompletedProcess:
-    command = [godot, "--headless", "--path", str(project), "--", "--server", address,
-               "--name", "DemoTest", "--seconds", str(seconds)]
-    return subprocess.run(command, capture_output=True, text=True, timeout=seconds + 90)
+    command = [godot, "--headless", "-d", "--path", str(project), "--", "--server", address,
+               "--name", "DemoTest", "--seconds", str(seconds), "--login-trials", "yes"]
+    return subprocess.run(command, capture_output=True, text=True, timeout=seconds + 90,
+                          stdin=subprocess.DEVNULL)
+
+
+# What the engine prints of its own: errors, warnings (a script's, the engine's, push_warning's)
+# and the local debugger stopping at a script error.
+ENGINE_REPORT = re.compile(r"^(?:(?:SCRIPT |USER )?(?:ERROR|WARNING):|Debugger Break).*$", re.MULTILINE)
 
 
 def check(run: subprocess.CompletedProcess) -> list[str]:
@@ -47,9 +56,8 @@ def check(run: subprocess.CompletedProcess) -> list[str]:
         problems.append("the player did not walk")
     if not re.search(r"^\[ *[\d.]+\] in the game as player \d+", out, re.MULTILINE):
         problems.append("no line saying it got into the game")
-    for error in re.findall(r"^(?:SCRIPT )?ERROR: .*$", run.stderr, re.MULTILINE):
-        if "global script cache" not in error:
-            problems.append(f"the engine reported: {error}")
+    for report in ENGINE_REPORT.findall(run.stdout + "\n" + run.stderr):
+        problems.append(f"the engine reported: {report}")
     return problems
 
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,6 +42,32 @@ TEST_F(DevGameTest, ALoginIsWelcomedAndGetsTheRosterAndANewCharacter) {
   EXPECT_EQ(alice->state.max_hp, 100);
   EXPECT_EQ(alice->state.level, 1);
   EXPECT_TRUE(alice->state.girl);
+}
+
+TEST_F(DevGameTest, AStartLevelMakesNewCharactersAtItWithTheirPointsToSpend) {
+  game.join(0, user_data("Alice"));
+  game.set_start_level(8);
+  game.join(1, user_data("Bob"));
+  game.join(2, user_data("Alice"));  // taking over keeps the character made before
+
+  const auto* bob = game.player(1);
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(bob->sheet.level, 8);
+  EXPECT_EQ(bob->sheet.xp, 0u);
+  EXPECT_EQ(bob->sheet.points_left(), 4);
+  EXPECT_EQ(bob->state.level, 8);
+  EXPECT_EQ(bob->state.max_hp, bob->sheet.max_hp());
+  EXPECT_EQ(bob->state.hp, bob->state.max_hp);
+  EXPECT_GT(bob->state.max_hp, 100);
+  ASSERT_NE(game.player(2), nullptr);
+  EXPECT_EQ(game.player(2)->sheet.level, 1);
+
+  for (const auto& [asked, made] : {std::pair{0, 1}, std::pair{30, 30}, std::pair{200, 30}}) {
+    DevGame fresh{zones()};
+    fresh.set_start_level(static_cast<std::uint8_t>(asked));
+    fresh.join(0, user_data("Cora"));
+    EXPECT_EQ(fresh.player(0)->sheet.level, made) << asked;
+  }
 }
 
 TEST_F(DevGameTest, EveryoneOnlineGetsTheNewRosterWhenSomeoneArrivesOrLeaves) {

@@ -195,8 +195,13 @@ TEST(DevServerProgram, BusyFillsTheArrivalZoneWithWalkingPlayersAndMonsters) {
 }
 
 TEST(DevServerProgram, RefusesArgumentsItDoesNotKnow) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--port"}, {"--port", "x"}, {"--port", "70000"}, {"--host", "1"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--port"},
+                                                                {"--port", "x"},
+                                                                {"--port", "70000"},
+                                                                {"--host", "1"},
+                                                                {"--start-level", "0"},
+                                                                {"--start-level", "31"},
+                                                                {"--start-level", "5x"}}) {
     testkit::Program program(DEV_SERVER_PROGRAM, args);
     ASSERT_TRUE(program.started());
     EXPECT_EQ(program.wait_for_exit(), 2) << args.front();

@@ -109,11 +109,16 @@ Player DevGame::new_player(std::string name, const login::Key& key, bool girl) {
   player.name = std::move(name);
   player.key = key;
   player.sheet = shared::CharacterSheet::make_default();
+  player.sheet.level = start_level_;
   player.sheet.girl = girl;
   player.state.pos = start_point_;
   sync_state(player);
   player.state.hp = player.state.max_hp;
   return player;
+}
+
+void DevGame::set_start_level(std::uint8_t level) {
+  start_level_ = std::clamp<std::uint8_t>(level, 1, top_level);
 }
 
 std::optional<std::size_t> DevGame::slot_named(const std::string& name) const {

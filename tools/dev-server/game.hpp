@@ -33,6 +33,8 @@ inline constexpr std::uint32_t rejected_linger_ticks = 2 * ticks_per_second;
 // Health comes back once a second, after this long without being hurt.
 inline constexpr std::uint32_t regen_delay_ticks = 5 * ticks_per_second;
 inline constexpr std::uint32_t default_seed = 12;
+// The highest level a character can reach: the first that needs no more experience.
+inline constexpr std::uint8_t top_level = 30;
 // The records of requests and of missed inputs keep this many each; past it, the older half goes.
 inline constexpr std::size_t max_recorded_requests = 1 << 16;
 // Walking this close to loot picks it up.
@@ -83,6 +85,9 @@ class DevGame {
   // Fills the start zone with scripted players, who walk about and appear to clients like any
   // other player, and with monsters standing among them.
   void fill_busy_zone();
+  // For trying out what comes later in the game: new characters start at this level (1 to
+  // top_level) with no experience, their skill points unspent. Characters already made keep theirs.
+  void set_start_level(std::uint8_t level);
 
   std::vector<Outgoing> take_outgoing();
   // Slots the network side should disconnect.
@@ -185,6 +190,7 @@ class DevGame {
   std::vector<Player> bots_;               // scripted, with no client behind them
   // Refused clients and the ticks until they are dropped.
   std::map<std::size_t, std::uint32_t> rejected_;
+  std::uint8_t start_level_ = 1;
   std::uint64_t next_id_ = 1;
   std::uint32_t tick_ = 0;
   std::vector<Outgoing> outgoing_;

@@ -1,10 +1,11 @@
 // dev-server: a small game server on loopback for running the client against.
 //
-//   dev-server [--port N] [--also-at IP:PORT] [--busy]
+//   dev-server [--port N] [--also-at IP:PORT] [--busy] [--start-level N]
 //
 // Listens on 127.0.0.1:N (default 40000) until interrupted. --also-at admits clients that dial
 // another address which leads here, such as a network simulator in front of the server. --busy
 // fills the arrival zone with 50 scripted players walking about and 120 monsters.
+// --start-level makes new characters at level N (1 to 30), to try classes and skills at once.
 
 #include <atomic>
 #include <charconv>
@@ -33,17 +34,25 @@ void install_stop_handlers() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  std::uint16_t port = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+template <class Number>
+std::optional<Number> parse_number(std::string_view text) {
+  Number number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return port;
+  return number;
+}
+
+std::optional<std::uint8_t> parse_level(std::string_view text) {
+  const auto level = parse_number<unsigned>(text);
+  if (!level || *level < 1 || *level > dev_server::top_level) return std::nullopt;
+  return static_cast<std::uint8_t>(*level);
 }
 
 struct Options {
   std::uint16_t port = default_port;
   std::optional<transport::SocketAddress> also_at;
   bool busy = false;
+  std::uint8_t start_level = 1;
 };
 
 std::optional<Options> options_from_arguments(int argc, char** argv) {
@@ -57,12 +66,16 @@ std::optional<Options> options_from_arguments(int argc, char** argv) {
     }
     if (i + 1 >= argc) return std::nullopt;
     if (name == "--port") {
-      const auto port = parse_port(argv[i + 1]);
+      const auto port = parse_number<std::uint16_t>(argv[i + 1]);
       if (!port) return std::nullopt;
       options.port = *port;
     } else if (name == "--also-at") {
       options.also_at = transport::SocketAddress::parse_ipv4(argv[i + 1]);
       if (!options.also_at) return std::nullopt;
+    } else if (name == "--start-level") {
+      const auto level = parse_level(argv[i + 1]);
+      if (!level) return std::nullopt;
+      options.start_level = *level;
     } else {
       return std::nullopt;
     }
@@ -81,7 +94,8 @@ void print_line(const std::string& line) {
 int main(int argc, char** argv) {
   const auto options = options_from_arguments(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "usage: dev-server [--port N] [--also-at IP:PORT] [--busy]\n");
+    std::fprintf(stderr,
+                 "usage: dev-server [--port N] [--also-at IP:PORT] [--busy] [--start-level N]\n");
     return 2;
   }
   install_stop_handlers();
@@ -91,6 +105,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options->also_at) server->peer().netcode().add_public_address(*options->also_at);
+  server->game().set_start_level(options->start_level);
   if (options->busy) server->game().fill_busy_zone();
   print_line("listening on 127.0.0.1:" + std::to_string(server->port()));
   server->run(stop_requested);
