@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,16 +132,17 @@ TEST_F(NetClientHost, RegistersTheEightyScriptMethodsInOrder) {
   EXPECT_TRUE(host->output().empty());
 }
 
-TEST_F(NetClientHost, IsASceneNodeThatOverridesProcessAndExitTree) {
+// The frame loop and the leaving of the tree run from the node's notifications, so the class
+// answers no engine callback that a script could replace.
+TEST_F(NetClientHost, IsASceneNodeThatOverridesNoScriptCallback) {
   const auto description = host->class_description("NetClient");
   ASSERT_TRUE(description);
   EXPECT_EQ(description->base, "Node");
   EXPECT_TRUE(description->instantiable);
   EXPECT_FALSE(description->hidden);
   EXPECT_EQ(host->class_names(), std::vector<std::string>{"NetClient"});
-  EXPECT_TRUE(host->implements("NetClient", "_process"));
-  EXPECT_TRUE(host->implements("NetClient", "_exit_tree"));
-  for (const char* other : {"_ready", "_enter_tree", "_physics_process", "_input", "process"}) {
+  for (const char* other : {"_process", "_exit_tree", "_ready", "_enter_tree", "_physics_process",
+                            "_input", "process"}) {
     EXPECT_FALSE(host->implements("NetClient", other)) << other;
   }
 }
@@ -361,27 +363,6 @@ TEST_F(NetClientHost, RefusesMalformedCallsWithAnErrorNamingTheMethod) {
        0,
        type(engine::api::Type::Int),
        {engine_error + "use_item': Cannot convert argument 1 from String to int."}},
-      {"use_item",
-       {1.5},
-       Kind::InvalidArgument,
-       0,
-       type(engine::api::Type::Int),
-       {"NetClient.use_item: refused: argument 1 (slot): 1.5 is not a whole number",
-        engine_error + "use_item': Cannot convert argument 1 from float to int."}},
-      {"sell",
-       {0, 4294967296LL},
-       Kind::InvalidArgument,
-       1,
-       type(engine::api::Type::Int),
-       {"NetClient.sell: refused: argument 2 (count): 4294967296 is out of range for int32",
-        engine_error + "sell': Cannot convert argument 2 from int to int."}},
-      {"set_aim",
-       {0.5, 1e40},
-       Kind::InvalidArgument,
-       1,
-       type(engine::api::Type::Float),
-       {"NetClient.set_aim: refused: argument 2 (distance): 1e+40 is out of range for float32",
-        engine_error + "set_aim': Cannot convert argument 2 from float to float."}},
       {"check_name",
        {Variant()},
        Kind::InvalidArgument,
@@ -399,6 +380,67 @@ TEST_F(NetClientHost, RefusesMalformedCallsWithAnErrorNamingTheMethod) {
     EXPECT_EQ(errors(), c.errors);
   }
   EXPECT_EQ(host->call(node, "get_game_version", {}), Variant(30));
+}
+
+// A number of the right type that does not fit is the binding's to report, in one line saying
+// what was wrong; the call then answers the method's neutral answer, on either call path.
+TEST_F(NetClientHost, RefusesNumbersThatDoNotFitWithOneLineAndTheNeutralAnswer) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* method;
+    std::vector<Variant> args;
+    Variant answer;
+    std::string error;
+    bool typed_too = true;
+  };
+  const Case cases[] = {
+      // A typed call cannot pass a fraction for an int; the others it can.
+      {"use_item",
+       {1.5},
+       Variant(),
+       "NetClient.use_item: argument 1 (slot) is not a whole number",
+       false},
+      {"sell",
+       {0, 4294967296LL},
+       Variant(),
+       "NetClient.sell: argument 2 (count) is out of range for a 32-bit integer"},
+      {"get_tile",
+       {2147483648LL, 0},
+       Variant(3),
+       "NetClient.get_tile: argument 1 (x) is out of range for a 32-bit integer"},
+      {"drink_potion",
+       {-2147483649LL},
+       Variant(false),
+       "NetClient.drink_potion: argument 1 (kind) is out of range for a 32-bit integer"},
+      {"set_aim",
+       {0.5, 1e40},
+       Variant(),
+       "NetClient.set_aim: argument 2 (distance) is out of range for a 32-bit float"},
+      {"set_aim",
+       {nan, 1.0},
+       Variant(),
+       "NetClient.set_aim: argument 1 (angle) is not a finite number"},
+      {"set_aim",
+       {0.5, inf},
+       Variant(),
+       "NetClient.set_aim: argument 2 (distance) is not a finite number"},
+      {"set_aim",
+       {-inf, 1.0},
+       Variant(),
+       "NetClient.set_aim: argument 1 (angle) is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    for (const bool typed : {false, true}) {
+      if (typed && !c.typed_too) continue;
+      host->clear_output();
+      const auto result =
+          typed ? host->call_typed(node, c.method, c.args) : host->call(node, c.method, c.args);
+      ASSERT_TRUE(result) << c.method;
+      EXPECT_EQ(*result, c.answer) << c.method << (typed ? " typed" : "");
+      EXPECT_EQ(errors(), std::vector<std::string>{c.error}) << (typed ? "typed" : "variant");
+    }
+  }
 }
 
 // The port of a server address is 1 to 65535 written in decimal digits and nothing else; the

@@ -48,13 +48,21 @@ ObjectRep& engine_singleton() {
   return engine;
 }
 
-// The one method bind the host offers: Engine.is_editor_hint().
+// The method binds the host offers.
 struct MethodBind {
   const char* class_name;
   const char* method;
   api::Int hash;
 };
 constexpr MethodBind editor_hint_bind{"Engine", "is_editor_hint", api::engine_is_editor_hint_hash};
+constexpr MethodBind version_info_bind{"Engine", "get_version_info",
+                                       api::engine_get_version_info_hash};
+constexpr MethodBind set_process_internal_bind{"Node", "set_process_internal",
+                                               api::node_set_process_internal_hash};
+constexpr MethodBind process_delta_bind{"Node", "get_process_delta_time",
+                                        api::node_get_process_delta_time_hash};
+constexpr const MethodBind* method_binds[] = {&editor_hint_bind, &version_info_bind,
+                                              &set_process_internal_bind, &process_delta_bind};
 
 const std::string& text_of_name(api::ConstStringNamePtr name) {
   static const std::string none;
@@ -112,38 +120,58 @@ api::MethodBindPtr classdb_get_method_bind(api::ConstStringNamePtr class_name,
                                            api::ConstStringNamePtr method, api::Int hash) {
   const std::string& cls = text_of_name(class_name);
   const std::string& name = text_of_name(method);
-  if (cls != editor_hint_bind.class_name || name != editor_hint_bind.method) {
-    report_error("Method '" + cls + "." + name + "' not found.", "classdb_get_method_bind");
-    return nullptr;
+  for (const MethodBind* bind : method_binds) {
+    if (cls != bind->class_name || name != bind->method) continue;
+    if (hash != bind->hash) {
+      report_error("Hash mismatch for method '" + cls + "." + name + "', expected " +
+                       std::to_string(bind->hash) + ", got " + std::to_string(hash) + ".",
+                   "classdb_get_method_bind");
+      return nullptr;
+    }
+    return bind;
   }
-  if (hash != editor_hint_bind.hash) {
-    report_error("Hash mismatch for method '" + cls + "." + name + "', expected " +
-                     std::to_string(editor_hint_bind.hash) + ", got " + std::to_string(hash) + ".",
-                 "classdb_get_method_bind");
-    return nullptr;
-  }
-  return &editor_hint_bind;
+  report_error("Method '" + cls + "." + name + "' not found.", "classdb_get_method_bind");
+  return nullptr;
+}
+
+Var version_info(const Session* session) {
+  const bool newest = session && session->interface_set == InterfaceSet::newest;
+  Dict info;
+  info.at(Var::of_text("major")) = Var::of_int(4);
+  info.at(Var::of_text("minor")) = Var::of_int(newest ? 6 : 2);
+  info.at(Var::of_text("patch")) = Var::of_int(0);
+  info.at(Var::of_text("status")) = Var::of_text("host");
+  return Var::of<Type::Dictionary>(info);
 }
 
 void object_method_bind_ptrcall(api::MethodBindPtr method, api::ObjectPtr object,
-                                const api::ConstTypePtr*, api::TypePtr result) {
-  if (method != &editor_hint_bind || object != &engine_singleton()) {
+                                const api::ConstTypePtr* args, api::TypePtr result) {
+  Session* session = active_session();
+  auto* rep = static_cast<ObjectRep*>(object);
+  if (method == &editor_hint_bind && object == &engine_singleton()) {
+    if (result) *static_cast<api::Bool*>(result) = session && session->editor_mode ? 1 : 0;
+  } else if (method == &version_info_bind && object == &engine_singleton()) {
+    if (result) *static_cast<Dict*>(result) = version_info(session).as<Type::Dictionary>();
+  } else if (method == &set_process_internal_bind && is_live_object(rep) &&
+             inherits(rep->owner, rep->builtin_class, "Node")) {
+    rep->internal_processing = *static_cast<const api::Bool*>(args[0]) != 0;
+  } else if (method == &process_delta_bind && is_live_object(rep) &&
+             inherits(rep->owner, rep->builtin_class, "Node")) {
+    if (result) *static_cast<double*>(result) = session ? session->process_delta : 0.0;
+  } else {
     report_error("The host has no such method on this object.", "object_method_bind_ptrcall");
-    return;
   }
-  const Session* session = active_session();
-  if (result) *static_cast<api::Bool*>(result) = session && session->editor_mode ? 1 : 0;
 }
 
 api::ObjectPtr classdb_construct_object(api::ConstStringNamePtr class_name) {
   const std::string& name = text_of_name(class_name);
   Session* session = active_session();
   if (ClassRecord* cls = session ? session->find_class(name) : nullptr) {
-    if (!cls->info.create_instance_func) {
+    if (!cls->can_create()) {
       report_error("Class " + in_quotes(name) + " cannot be instantiated.", "instantiate");
       return nullptr;
     }
-    return cls->info.create_instance_func(cls->info.class_userdata);
+    return cls->create();
   }
   if (!find_builtin(name) || name == "Engine") {
     report_error("Class " + in_quotes(name) + " is not a class the host can construct.",
@@ -184,15 +212,13 @@ void object_set_instance(api::ObjectPtr object, api::ConstStringNamePtr class_na
   rep->instance = instance;
 }
 
-void classdb_register_extension_class2(api::LibraryPtr library, api::ConstStringNamePtr class_name,
-                                       api::ConstStringNamePtr parent_class_name,
-                                       const api::ClassCreationInfo2* info) {
-  Session* session = session_for(library, "classdb_register_extension_class2");
-  if (!session) return;
+// Every registration form, once read into the 4.2 form and what differs from it.
+void register_class(Session* session, api::ConstStringNamePtr class_name,
+                    api::ConstStringNamePtr parent_class_name, ClassRecord&& from) {
   const std::string& name = text_of_name(class_name);
   const std::string& parent = text_of_name(parent_class_name);
   const char* where = "_register_extension_class_internal";
-  if (name.empty() || !info) {
+  if (name.empty()) {
     report_error("Attempt to register an extension class without a name or creation info.", where);
     return;
   }
@@ -208,15 +234,61 @@ void classdb_register_extension_class2(api::LibraryPtr library, api::ConstString
                  where);
     return;
   }
-  auto record = std::make_unique<ClassRecord>();
+  auto record = std::make_unique<ClassRecord>(std::move(from));
   record->name = Name(name);
-  record->info = *info;
   record->description.name = name;
   record->description.base = parent;
   record->description.instantiable =
-      !info->is_virtual && !info->is_abstract && info->create_instance_func != nullptr;
-  record->description.hidden = !info->is_exposed;
+      !record->info.is_virtual && !record->info.is_abstract && record->can_create();
+  record->description.hidden = !record->info.is_exposed;
   session->classes.push_back(std::move(record));
+}
+
+template <class Info>
+api::ClassCreationInfo2 common_info(const Info& info) {
+  api::ClassCreationInfo2 common{};
+  common.is_virtual = info.is_virtual;
+  common.is_abstract = info.is_abstract;
+  common.is_exposed = info.is_exposed;
+  common.notification_func = info.notification_func;
+  common.free_instance_func = info.free_instance_func;
+  common.recreate_instance_func = info.recreate_instance_func;
+  common.class_userdata = info.class_userdata;
+  return common;
+}
+
+// The session a registration belongs to, when it has creation info at all.
+Session* registering_session(api::LibraryPtr library, const void* info, const char* function) {
+  Session* session = session_for(library, function);
+  if (session && !info) {
+    report_error("Attempt to register an extension class without a name or creation info.",
+                 "_register_extension_class_internal");
+    return nullptr;
+  }
+  return session;
+}
+
+void classdb_register_extension_class2(api::LibraryPtr library, api::ConstStringNamePtr class_name,
+                                       api::ConstStringNamePtr parent_class_name,
+                                       const api::ClassCreationInfo2* info) {
+  Session* session = registering_session(library, info, "classdb_register_extension_class2");
+  if (!session) return;
+  ClassRecord record;
+  record.info = *info;
+  register_class(session, class_name, parent_class_name, std::move(record));
+}
+
+void classdb_register_extension_class5(api::LibraryPtr library, api::ConstStringNamePtr class_name,
+                                       api::ConstStringNamePtr parent_class_name,
+                                       const api::ClassCreationInfo5* info) {
+  Session* session = registering_session(library, info, "classdb_register_extension_class5");
+  if (!session) return;
+  ClassRecord record;
+  record.info = common_info(*info);
+  record.create2 = info->create_instance_func;
+  record.get_virtual2 = info->get_virtual_func;
+  record.is_runtime = info->is_runtime != 0;
+  register_class(session, class_name, parent_class_name, std::move(record));
 }
 
 TypeDescription type_of(const api::PropertyInfo& info, api::ArgumentMetadata metadata) {
@@ -352,10 +424,15 @@ const LookupEntry object_functions[] = {
      as_interface_function<api::ObjectMethodBindPtrcall>(&object_method_bind_ptrcall)},
     {"classdb_construct_object",
      as_interface_function<api::ClassdbConstructObject>(&classdb_construct_object)},
+    {"classdb_construct_object2",
+     as_interface_function<api::ClassdbConstructObject>(&classdb_construct_object)},
     {"object_set_instance", as_interface_function<api::ObjectSetInstance>(&object_set_instance)},
     {"classdb_register_extension_class2",
      as_interface_function<api::ClassdbRegisterExtensionClass2>(
          &classdb_register_extension_class2)},
+    {"classdb_register_extension_class5",
+     as_interface_function<api::ClassdbRegisterExtensionClass4>(
+         &classdb_register_extension_class5)},
     {"classdb_register_extension_class_method",
      as_interface_function<api::ClassdbRegisterExtensionClassMethod>(
          &classdb_register_extension_class_method)},
@@ -365,8 +442,25 @@ const LookupEntry object_functions[] = {
 };
 const std::size_t object_function_count = std::size(object_functions);
 
-api::InterfaceFunction lookup(const char* name) {
-  if (!name) return nullptr;
+namespace {
+
+// The functions a 4.2 engine has and an engine without deprecated functions lacks, and their
+// replacements, which 4.2 lacks.
+constexpr std::string_view only_in_4_2[] = {
+    "get_godot_version", "classdb_register_extension_class2", "classdb_construct_object",
+    "string_new_with_utf8_chars_and_len"};
+constexpr std::string_view only_in_newest[] = {"classdb_register_extension_class5",
+                                               "classdb_construct_object2",
+                                               "string_new_with_utf8_chars_and_len2"};
+
+bool offered(std::string_view name, InterfaceSet set) {
+  const auto listed = [&](const auto& names) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+  };
+  return set == InterfaceSet::godot_4_2 ? !listed(only_in_newest) : !listed(only_in_4_2);
+}
+
+api::InterfaceFunction find_function(const char* name) {
   for (std::size_t i = 0; i < value_function_count; ++i) {
     if (std::strcmp(value_functions[i].name, name) == 0) return value_functions[i].function;
   }
@@ -376,12 +470,31 @@ api::InterfaceFunction lookup(const char* name) {
   return nullptr;
 }
 
+}  // namespace
+
+api::InterfaceFunction lookup(const char* name) {
+  if (!name) return nullptr;
+  const Session* session = active_session();
+  const InterfaceSet set = session ? session->interface_set : InterfaceSet::godot_4_2;
+  const api::InterfaceFunction function = offered(name, set) ? find_function(name) : nullptr;
+  if (!function) {
+    report_error("Attempt to get non-existent interface function: '" + std::string(name) + "'.",
+                 "get_interface_function");
+  }
+  return function;
+}
+
 void report_error(std::string_view description, const char* function) {
   print_to(OutputLine::Kind::Error, description, function, "engine/host", 0);
 }
 
 void report_warning(std::string_view description, const char* function) {
   print_to(OutputLine::Kind::Warning, description, function, "engine/host", 0);
+}
+
+api::ObjectPtr ClassRecord::create() const {
+  if (create2) return create2(info.class_userdata, 1);
+  return info.create_instance_func ? info.create_instance_func(info.class_userdata) : nullptr;
 }
 
 const MethodRecord* ClassRecord::find_method(std::string_view method) const {
@@ -394,8 +507,12 @@ const MethodRecord* ClassRecord::find_method(std::string_view method) const {
 api::ClassCallVirtual ClassRecord::virtual_call(std::string_view callback) {
   if (const auto found = virtuals.find(callback); found != virtuals.end()) return found->second;
   const Name name(callback);
-  const api::ClassCallVirtual call =
-      info.get_virtual_func ? info.get_virtual_func(info.class_userdata, &name) : nullptr;
+  api::ClassCallVirtual call = nullptr;
+  if (get_virtual2) {
+    call = get_virtual2(info.class_userdata, &name, 0);
+  } else if (info.get_virtual_func) {
+    call = info.get_virtual_func(info.class_userdata, &name);
+  }
   virtuals.emplace(std::string(callback), call);
   return call;
 }
@@ -417,7 +534,9 @@ bool inherits(const Session* session, std::string_view class_name, std::string_v
   return false;
 }
 
-Session::Session(bool echo_on) : echo(echo_on) { sessions().push_back(this); }
+Session::Session(bool echo_on, InterfaceSet set) : echo(echo_on), interface_set(set) {
+  sessions().push_back(this);
+}
 
 Session::~Session() {
   std::vector<ObjectRep*> leftovers;

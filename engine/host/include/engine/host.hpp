@@ -77,6 +77,10 @@ struct CallError {
 
 using ObjectId = std::uint64_t;
 
+// The interface functions the host offers: those of a 4.2 engine, or those of the newest engine
+// built without deprecated functions (4.6), which lacks the 4.2 forms that later engines replaced.
+enum class InterfaceSet { godot_4_2, newest };
+
 // Loads a library as the engine does, from its `.gdextension` file, keeps the classes it
 // registers, and creates, calls, processes and frees their objects. What the library prints is
 // kept in `output()` (its description text) and echoed to standard error as the engine prints it.
@@ -85,7 +89,8 @@ class Host {
  public:
   // `echo` off keeps the library's output from standard error (it is kept all the same).
   static std::expected<std::unique_ptr<Host>, std::string> load(
-      const std::filesystem::path& gdextension_path, bool echo = true);
+      const std::filesystem::path& gdextension_path, bool echo = true,
+      InterfaceSet interface_set = InterfaceSet::godot_4_2);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -109,14 +114,16 @@ class Host {
   std::expected<ObjectId, std::string> instantiate(std::string_view class_name);
   bool exists(ObjectId object) const;
   bool in_tree(ObjectId object) const;
-  // Runs `_enter_tree` and `_ready`; only for nodes.
+  // Notifies the enter-tree and ready notifications and runs `_enter_tree` and `_ready`, as the
+  // engine does; only for nodes.
   bool add_to_tree(ObjectId object);
-  // Runs `_exit_tree`.
+  // Runs `_exit_tree`, then notifies the exit-tree notification.
   bool remove_from_tree(ObjectId object);
   // An object in the tree leaves it first.
   bool free(ObjectId object);
-  // `_process(delta)` on every object in the tree, in the order they entered it, whatever the
-  // editor mode (as in the engine, the library asks Engine.is_editor_hint() itself).
+  // On every object in the tree, in the order they entered it, whatever the editor mode (as in
+  // the engine, the library asks Engine.is_editor_hint() itself): the internal-process
+  // notification where the node switched internal processing on, then `_process(delta)`.
   void frame(double delta);
 
   // The variant call: arguments as they are. A failed call prints the engine's error and
