@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/host.hpp"
@@ -441,6 +442,66 @@ TEST_F(NetClientHost, RefusesNumbersThatDoNotFitWithOneLineAndTheNeutralAnswer) 
       EXPECT_EQ(errors(), std::vector<std::string>{c.error}) << (typed ? "typed" : "variant");
     }
   }
+}
+
+// The library loads on the interface of 4.2 and on that of the newest engine built without
+// deprecated functions, asking only for what each offers (a missing name would print an error),
+// and registers a runtime class where the newer registration can say so.
+TEST(NetClientLoading, TakesTheNewestInterfaceEachEngineOffers) {
+  for (const auto set : {engine::InterfaceSet::godot_4_2, engine::InterfaceSet::newest}) {
+    const bool newest = set == engine::InterfaceSet::newest;
+    auto host = Host::load(CLIENT_EXT_CONFIG, false, set);
+    ASSERT_TRUE(host) << host.error();
+    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{}) << (newest ? "newest" : "4.2");
+    const auto description = (*host)->class_description("NetClient");
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->runtime, newest);
+    const auto node = (*host)->instantiate("NetClient");
+    ASSERT_TRUE(node);
+    (*host)->add_to_tree(*node);
+    (*host)->frame(1.0 / 30);
+    EXPECT_EQ((*host)->call(*node, "get_tile", std::vector<Variant>{-1, -1}), Variant(3));
+    EXPECT_EQ((*host)->call(*node, "check_name", std::vector<Variant>{"Alice Smith"}), Variant(""));
+    (*host)->free(*node);
+    (*host)->unload();
+    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{});
+  }
+}
+
+// While the node is in the tree, only the engine's main thread may call it; another thread's
+// call prints the engine's wording, answers the neutral answer and changes nothing.
+TEST_F(NetClientHost, RefusesCallsFromAnotherThreadWhileInTheTree) {
+  const std::string key(64, 'a');
+  ASSERT_TRUE(host->add_to_tree(node));
+  ASSERT_EQ(host->call(node, "connect_to_server",
+                       std::vector<Variant>{"127.0.0.1:9", "Alice Smith", key, false}),
+            Variant(true));
+  host->clear_output();
+  std::vector<std::expected<Variant, engine::CallError>> answers;
+  std::thread worker([&] {
+    answers.push_back(host->call(node, "leave_server", {}));
+    answers.push_back(host->call_typed(node, "get_tile", std::vector<Variant>{0, 0}));
+    answers.push_back(host->call(node, "get_my_id", {}));
+  });
+  worker.join();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], Variant());
+  EXPECT_EQ(answers[1], Variant(3));
+  EXPECT_EQ(answers[2], Variant(-1));
+  const std::string refused =
+      ": Caller thread can't call this function in this node. Use call_deferred() or "
+      "call_thread_group() instead.";
+  EXPECT_EQ(errors(), (std::vector<std::string>{"NetClient.leave_server" + refused,
+                                                "NetClient.get_tile" + refused,
+                                                "NetClient.get_my_id" + refused}));
+  EXPECT_EQ(host->call(node, "is_connecting", {}), Variant(true));
+
+  ASSERT_TRUE(host->remove_from_tree(node));
+  host->clear_output();
+  std::optional<std::expected<Variant, engine::CallError>> outside;
+  std::thread([&] { outside = host->call(node, "get_tile_size", {}); }).join();
+  EXPECT_EQ(*outside, Variant(32.0));
+  EXPECT_EQ(errors(), std::vector<std::string>{});
 }
 
 // The port of a server address is 1 to 65535 written in decimal digits and nothing else; the

@@ -38,7 +38,8 @@ def through_host(args: argparse.Namespace, address: str) -> tuple[int, str]:
     args.work.mkdir(parents=True, exist_ok=True)
     script = args.work / "session.script"
     script.write_text(args.script.read_text().replace("ADDRESS", address))
-    run = subprocess.run([args.engine_host, args.gdextension, "--script", str(script)],
+    run = subprocess.run([args.engine_host, args.gdextension, "--interface", args.interface,
+                          "--script", str(script)],
                          capture_output=True, text=True, timeout=RUN_SECONDS)
     print(run.stderr, end="", file=sys.stderr)
     return run.returncode, run.stdout
@@ -64,6 +65,7 @@ def main() -> int:
     parser.add_argument("--engine-host")
     parser.add_argument("--gdextension")
     parser.add_argument("--script", type=Path)
+    parser.add_argument("--interface", default="4.2", choices=["4.2", "newest"])
     args = parser.parse_args()
 
     server_log: list[str] = []

@@ -241,6 +241,7 @@ void register_class(Session* session, api::ConstStringNamePtr class_name,
   record->description.instantiable =
       !record->info.is_virtual && !record->info.is_abstract && record->can_create();
   record->description.hidden = !record->info.is_exposed;
+  record->description.runtime = record->is_runtime;
   session->classes.push_back(std::move(record));
 }
 

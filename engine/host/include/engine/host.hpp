@@ -59,6 +59,7 @@ struct ClassDescription {
   std::string base;
   bool instantiable = false;  // neither virtual nor abstract, and it can create instances
   bool hidden = false;        // not exposed
+  bool runtime = false;       // one the editor holds a placeholder for (registered since 4.3)
 };
 
 struct OutputLine {
