@@ -40,6 +40,7 @@ struct EngineMethods {
                                     api::node_set_process_internal_hash};
   EngineMethod get_process_delta_time{"Node", "get_process_delta_time",
                                       api::node_get_process_delta_time_hash};
+  EngineMethod is_inside_tree{"Node", "is_inside_tree", api::node_is_inside_tree_hash};
 };
 
 struct Registry {
@@ -86,25 +87,32 @@ bool fetch_engine_methods(std::string_view class_name) {
   methods->engine = table.global_get_singleton(methods->engine_name.native());
   std::string missing;
   for (EngineMethod* method : {&methods->is_editor_hint, &methods->set_process_internal,
-                               &methods->get_process_delta_time}) {
+                               &methods->get_process_delta_time, &methods->is_inside_tree}) {
     if (!method->fetch()) {
       missing += (missing.empty() ? "" : ", ") + std::to_string(method->hash);
     }
   }
   if (methods->engine && missing.empty()) return true;
   methods.reset();
-  print_error(std::string(class_name) +
-              ": not registered: the engine lacks Engine.is_editor_hint, Node.set_process_internal "
-              "or Node.get_process_delta_time (hashes " +
-              std::to_string(api::engine_is_editor_hint_hash) + ", " +
-              std::to_string(api::node_set_process_internal_hash) + ", " +
-              std::to_string(api::node_get_process_delta_time_hash) + ")");
+  print_error(
+      std::string(class_name) +
+      ": not registered: the engine lacks Engine.is_editor_hint, Node.set_process_internal, "
+      "Node.get_process_delta_time or Node.is_inside_tree (hashes " +
+      std::to_string(api::engine_is_editor_hint_hash) + ", " +
+      std::to_string(api::node_set_process_internal_hash) + ", " +
+      std::to_string(api::node_get_process_delta_time_hash) + ", " +
+      std::to_string(api::node_is_inside_tree_hash) + ")");
   return false;
 }
 
 api::ClassCallVirtual get_virtual(void*, api::ConstStringNamePtr) { return nullptr; }
 api::ClassCallVirtual get_virtual2(void*, api::ConstStringNamePtr, std::uint32_t) {
   return nullptr;
+}
+
+void call_engine(const EngineMethod& method, api::ObjectPtr object, const api::ConstTypePtr* args,
+                 api::TypePtr result) {
+  table.object_method_bind_ptrcall(method.bind, object, args, result);
 }
 
 api::ObjectPtr create_object(void* class_userdata) {
@@ -135,6 +143,13 @@ api::InstancePtr recreate_object(void* class_userdata, api::ObjectPtr object) {
   instance->object = object;
   instance->record = &record;
   table.object_set_instance(object, record.class_name.native(), instance);
+  // An object that outlived a reload may be in the tree already; its internal processing, an
+  // engine setting, goes on.
+  if (record.steps.frame && registry().engine_methods) {
+    api::Bool inside = 0;
+    call_engine(registry().engine_methods->is_inside_tree, object, nullptr, &inside);
+    instance->in_tree = inside != 0;
+  }
   return instance;
 }
 
@@ -142,11 +157,6 @@ void free_object(void* class_userdata, api::InstancePtr instance) {
   const auto& record = *static_cast<const ClassRecord*>(class_userdata);
   auto* held = static_cast<Instance*>(instance);
   detail::guarded(record.name, "free", [&] { held->destroy(held); });
-}
-
-void call_engine(const EngineMethod& method, api::ObjectPtr object, const api::ConstTypePtr* args,
-                 api::TypePtr result) {
-  table.object_method_bind_ptrcall(method.bind, object, args, result);
 }
 
 void notify(api::InstancePtr pointer, std::int32_t what, api::Bool) {

@@ -577,6 +577,11 @@ TEST_F(NetClientHost, NodesOutliveAReloadOfTheLibrary) {
   EXPECT_TRUE(host->in_tree(node));
   EXPECT_EQ(host->call(node, "get_tile_size", {}), Variant(32.0));
   EXPECT_TRUE(errors().empty());
+  // The fresh instance knows it is in the tree: other threads stay refused.
+  std::optional<std::expected<Variant, engine::CallError>> answer;
+  std::thread([&] { answer = host->call(node, "get_my_id", {}); }).join();
+  EXPECT_EQ(*answer, Variant(-1));
+  EXPECT_EQ(errors().size(), 1u);
 }
 
 }  // namespace

@@ -61,8 +61,10 @@ constexpr MethodBind set_process_internal_bind{"Node", "set_process_internal",
                                                api::node_set_process_internal_hash};
 constexpr MethodBind process_delta_bind{"Node", "get_process_delta_time",
                                         api::node_get_process_delta_time_hash};
+constexpr MethodBind inside_tree_bind{"Node", "is_inside_tree", api::node_is_inside_tree_hash};
 constexpr const MethodBind* method_binds[] = {&editor_hint_bind, &version_info_bind,
-                                              &set_process_internal_bind, &process_delta_bind};
+                                              &set_process_internal_bind, &process_delta_bind,
+                                              &inside_tree_bind};
 
 const std::string& text_of_name(api::ConstStringNamePtr name) {
   static const std::string none;
@@ -155,6 +157,9 @@ void object_method_bind_ptrcall(api::MethodBindPtr method, api::ObjectPtr object
   } else if (method == &set_process_internal_bind && is_live_object(rep) &&
              inherits(rep->owner, rep->builtin_class, "Node")) {
     rep->internal_processing = *static_cast<const api::Bool*>(args[0]) != 0;
+  } else if (method == &inside_tree_bind && is_live_object(rep) &&
+             inherits(rep->owner, rep->builtin_class, "Node")) {
+    if (result) *static_cast<api::Bool*>(result) = rep->in_tree ? 1 : 0;
   } else if (method == &process_delta_bind && is_live_object(rep) &&
              inherits(rep->owner, rep->builtin_class, "Node")) {
     if (result) *static_cast<double*>(result) = session ? session->process_delta : 0.0;

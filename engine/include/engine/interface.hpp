@@ -413,14 +413,13 @@ inline constexpr Int engine_is_editor_hint_hash = 36873697;
 // Engine.get_version_info() -> Dictionary ("major", "minor", ...): every 4.x engine has it, while
 // no one version function is in all of them.
 inline constexpr Int engine_get_version_info_hash = 3102165223;
-// Node.set_process_internal(bool), Node.get_process_delta_time() -> float,
-// Object.notification(int what, bool reversed).
+// Node.set_process_internal(bool), Node.get_process_delta_time() -> float.
 inline constexpr Int node_set_process_internal_hash = 2586408642;
 inline constexpr Int node_get_process_delta_time_hash = 1740695150;
-inline constexpr Int object_notification_hash = 4023243586;
+// Node.is_inside_tree() -> bool
+inline constexpr Int node_is_inside_tree_hash = 36873697;
 
 // Notifications, from the engine's Object and Node.
-inline constexpr std::int32_t notification_postinitialize = 0;
 inline constexpr std::int32_t notification_enter_tree = 10;
 inline constexpr std::int32_t notification_exit_tree = 11;
 inline constexpr std::int32_t notification_ready = 13;
