@@ -448,14 +448,21 @@ TEST_F(NetClientHost, RefusesNumbersThatDoNotFitWithOneLineAndTheNeutralAnswer) 
 // deprecated functions, asking only for what each offers (a missing name would print an error),
 // and registers a runtime class where the newer registration can say so.
 TEST(NetClientLoading, TakesTheNewestInterfaceEachEngineOffers) {
-  for (const auto set : {engine::InterfaceSet::godot_4_2, engine::InterfaceSet::newest}) {
-    const bool newest = set == engine::InterfaceSet::newest;
+  using engine::InterfaceSet;
+  const std::pair<InterfaceSet, const char*> sets[] = {
+      {InterfaceSet::godot_4_2, "classdb_register_extension_class2"},
+      {InterfaceSet::godot_4_3, "classdb_register_extension_class3"},
+      {InterfaceSet::godot_4_4, "classdb_register_extension_class4"},
+      {InterfaceSet::newest, "classdb_register_extension_class5"},
+  };
+  for (const auto& [set, registration] : sets) {
     auto host = Host::load(CLIENT_EXT_CONFIG, false, set);
     ASSERT_TRUE(host) << host.error();
-    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{}) << (newest ? "newest" : "4.2");
+    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{}) << registration;
     const auto description = (*host)->class_description("NetClient");
     ASSERT_TRUE(description);
-    EXPECT_EQ(description->runtime, newest);
+    EXPECT_EQ(description->registration, registration);
+    EXPECT_EQ(description->runtime, set != InterfaceSet::godot_4_2);
     const auto node = (*host)->instantiate("NetClient");
     ASSERT_TRUE(node);
     (*host)->add_to_tree(*node);
@@ -464,7 +471,7 @@ TEST(NetClientLoading, TakesTheNewestInterfaceEachEngineOffers) {
     EXPECT_EQ((*host)->call(*node, "check_name", std::vector<Variant>{"Alice Smith"}), Variant(""));
     (*host)->free(*node);
     (*host)->unload();
-    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{});
+    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{}) << registration;
   }
 }
 

@@ -15,12 +15,12 @@ namespace {
 using engine_host_tool::to_json;
 
 int usage() {
-  std::cerr << "usage: engine-host EXTENSION.gdextension [--interface 4.2|newest] MODE\n"
+  std::cerr << "usage: engine-host EXTENSION.gdextension [--interface 4.2|4.3|4.4|newest] MODE\n"
                "  MODE: --list-methods CLASS\n"
                "        --call CLASS METHOD [ARG...]   (each ARG a JSON value)\n"
                "        --script FILE\n"
-               "  --interface: the interface functions offered, those of Godot 4.2 (the default)\n"
-               "  or those of the newest engine built without deprecated functions\n";
+               "  --interface: the interface functions offered, those of Godot 4.2 (the default),\n"
+               "  4.3 or 4.4, or those of the newest engine built without deprecated functions\n";
   return 2;
 }
 
@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
     const std::string set = argv[3];
     if (set == "newest") {
       interface_set = engine::InterfaceSet::newest;
+    } else if (set == "4.3") {
+      interface_set = engine::InterfaceSet::godot_4_3;
+    } else if (set == "4.4") {
+      interface_set = engine::InterfaceSet::godot_4_4;
     } else if (set != "4.2") {
       return usage();
     }

@@ -73,6 +73,20 @@ std::string describe(const MethodDescription& method) {
   return text;
 }
 
+int minor_version(InterfaceSet set) {
+  switch (set) {
+    case InterfaceSet::godot_4_2:
+      return 2;
+    case InterfaceSet::godot_4_3:
+      return 3;
+    case InterfaceSet::godot_4_4:
+      return 4;
+    case InterfaceSet::newest:
+      return 6;
+  }
+  return 2;
+}
+
 Host::Host() = default;
 
 Host::~Host() { unload(); }

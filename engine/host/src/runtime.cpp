@@ -137,10 +137,10 @@ api::MethodBindPtr classdb_get_method_bind(api::ConstStringNamePtr class_name,
 }
 
 Var version_info(const Session* session) {
-  const bool newest = session && session->interface_set == InterfaceSet::newest;
   Dict info;
   info.at(Var::of_text("major")) = Var::of_int(4);
-  info.at(Var::of_text("minor")) = Var::of_int(newest ? 6 : 2);
+  info.at(Var::of_text("minor")) =
+      Var::of_int(minor_version(session ? session->interface_set : InterfaceSet::godot_4_2));
   info.at(Var::of_text("patch")) = Var::of_int(0);
   info.at(Var::of_text("status")) = Var::of_text("host");
   return Var::of<Type::Dictionary>(info);
@@ -277,25 +277,47 @@ Session* registering_session(api::LibraryPtr library, const void* info, const ch
 void classdb_register_extension_class2(api::LibraryPtr library, api::ConstStringNamePtr class_name,
                                        api::ConstStringNamePtr parent_class_name,
                                        const api::ClassCreationInfo2* info) {
-  Session* session = registering_session(library, info, "classdb_register_extension_class2");
+  const char* function = "classdb_register_extension_class2";
+  Session* session = registering_session(library, info, function);
   if (!session) return;
   ClassRecord record;
   record.info = *info;
+  record.description.registration = function;
   register_class(session, class_name, parent_class_name, std::move(record));
 }
 
-void classdb_register_extension_class5(api::LibraryPtr library, api::ConstStringNamePtr class_name,
+void classdb_register_extension_class3(api::LibraryPtr library, api::ConstStringNamePtr class_name,
                                        api::ConstStringNamePtr parent_class_name,
-                                       const api::ClassCreationInfo5* info) {
-  Session* session = registering_session(library, info, "classdb_register_extension_class5");
+                                       const api::ClassCreationInfo3* info) {
+  const char* function = "classdb_register_extension_class3";
+  Session* session = registering_session(library, info, function);
+  if (!session) return;
+  ClassRecord record;
+  record.info = common_info(*info);
+  record.info.create_instance_func = info->create_instance_func;
+  record.info.get_virtual_func = info->get_virtual_func;
+  record.is_runtime = info->is_runtime != 0;
+  record.description.registration = function;
+  register_class(session, class_name, parent_class_name, std::move(record));
+}
+
+// Versions 4 and 5 take the same record.
+template <const char* Function>
+void register_with_info4(api::LibraryPtr library, api::ConstStringNamePtr class_name,
+                         api::ConstStringNamePtr parent_class_name,
+                         const api::ClassCreationInfo4* info) {
+  Session* session = registering_session(library, info, Function);
   if (!session) return;
   ClassRecord record;
   record.info = common_info(*info);
   record.create2 = info->create_instance_func;
   record.get_virtual2 = info->get_virtual_func;
   record.is_runtime = info->is_runtime != 0;
+  record.description.registration = Function;
   register_class(session, class_name, parent_class_name, std::move(record));
 }
+constexpr char register4_name[] = "classdb_register_extension_class4";
+constexpr char register5_name[] = "classdb_register_extension_class5";
 
 TypeDescription type_of(const api::PropertyInfo& info, api::ArgumentMetadata metadata) {
   TypeDescription type;
@@ -436,9 +458,15 @@ const LookupEntry object_functions[] = {
     {"classdb_register_extension_class2",
      as_interface_function<api::ClassdbRegisterExtensionClass2>(
          &classdb_register_extension_class2)},
+    {"classdb_register_extension_class3",
+     as_interface_function<api::ClassdbRegisterExtensionClass3>(
+         &classdb_register_extension_class3)},
+    {"classdb_register_extension_class4",
+     as_interface_function<api::ClassdbRegisterExtensionClass4>(
+         &register_with_info4<register4_name>)},
     {"classdb_register_extension_class5",
      as_interface_function<api::ClassdbRegisterExtensionClass4>(
-         &classdb_register_extension_class5)},
+         &register_with_info4<register5_name>)},
     {"classdb_register_extension_class_method",
      as_interface_function<api::ClassdbRegisterExtensionClassMethod>(
          &classdb_register_extension_class_method)},
@@ -450,20 +478,33 @@ const std::size_t object_function_count = std::size(object_functions);
 
 namespace {
 
-// The functions a 4.2 engine has and an engine without deprecated functions lacks, and their
-// replacements, which 4.2 lacks.
-constexpr std::string_view only_in_4_2[] = {
-    "get_godot_version", "classdb_register_extension_class2", "classdb_construct_object",
-    "string_new_with_utf8_chars_and_len"};
-constexpr std::string_view only_in_newest[] = {"classdb_register_extension_class5",
-                                               "classdb_construct_object2",
-                                               "string_new_with_utf8_chars_and_len2"};
+// The functions that came or went between 4.2 and the newest engine: the minor version that
+// added each, and whether an engine built without deprecated functions lacks it. Every other
+// function the host has, each set offers.
+struct Versioned {
+  std::string_view name;
+  int since;
+  bool deprecated;
+};
+constexpr Versioned versioned[] = {
+    {"get_godot_version", 1, true},
+    {"string_new_with_utf8_chars_and_len", 1, true},
+    {"string_new_with_utf8_chars_and_len2", 3, false},
+    {"classdb_construct_object", 1, true},
+    {"classdb_construct_object2", 4, false},
+    {"classdb_register_extension_class2", 2, true},
+    {"classdb_register_extension_class3", 3, true},
+    {"classdb_register_extension_class4", 4, true},
+    {"classdb_register_extension_class5", 5, false},
+};
 
 bool offered(std::string_view name, InterfaceSet set) {
-  const auto listed = [&](const auto& names) {
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
-  };
-  return set == InterfaceSet::godot_4_2 ? !listed(only_in_newest) : !listed(only_in_4_2);
+  for (const Versioned& function : versioned) {
+    if (function.name != name) continue;
+    if (set == InterfaceSet::newest && function.deprecated) return false;
+    return minor_version(set) >= function.since;
+  }
+  return true;
 }
 
 api::InterfaceFunction find_function(const char* name) {

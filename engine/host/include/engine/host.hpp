@@ -60,6 +60,7 @@ struct ClassDescription {
   bool instantiable = false;  // neither virtual nor abstract, and it can create instances
   bool hidden = false;        // not exposed
   bool runtime = false;       // one the editor holds a placeholder for (registered since 4.3)
+  std::string registration;   // the interface function that registered it
 };
 
 struct OutputLine {
@@ -78,9 +79,11 @@ struct CallError {
 
 using ObjectId = std::uint64_t;
 
-// The interface functions the host offers: those of a 4.2 engine, or those of the newest engine
-// built without deprecated functions (4.6), which lacks the 4.2 forms that later engines replaced.
-enum class InterfaceSet { godot_4_2, newest };
+// The interface functions the host offers: those of a 4.2, 4.3 or 4.4 engine, or those of the
+// newest engine built without deprecated functions (4.6), which lacks the older forms that later
+// engines replaced. Engine.get_version_info() answers the set's version.
+enum class InterfaceSet { godot_4_2, godot_4_3, godot_4_4, newest };
+int minor_version(InterfaceSet set);
 
 // Loads a library as the engine does, from its `.gdextension` file, keeps the classes it
 // registers, and creates, calls, processes and frees their objects. What the library prints is
