@@ -105,6 +105,8 @@ bool fetch_engine_methods(std::string_view class_name) {
   return false;
 }
 
+// No class overrides an engine callback: a node's steps run from its notifications, which no
+// script can replace.
 api::ClassCallVirtual get_virtual(void*, api::ConstStringNamePtr) { return nullptr; }
 api::ClassCallVirtual get_virtual2(void*, api::ConstStringNamePtr, std::uint32_t) {
   return nullptr;

@@ -251,6 +251,7 @@ void variant_step(const MethodRecord& record, typename MethodTraits<decltype(M)>
       // goes through with the neutral answer.
       report_refusal(record, I, converted.error());
       answer_refused<M>(record, result, true);
+      error->error = api::CallErrorType::Ok;
       return;
     }
     variant_step<M, I + 1>(record, self, args, result, error, done..., *converted);
