@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=("$@" cmake make g++ pkg-config libsodium-dev libicu-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libpng-dev clang-16 libfuzzer-16-dev
-          libclang-rt-16-dev python3 debootstrap)
+          libclang-rt-16-dev python3 debootstrap xz-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
