@@ -71,3 +71,42 @@ function(client_ext_engine_test)
     set_tests_properties(${ARG_NAME} PROPERTIES SKIP_RETURN_CODE ${client_ext_godot_skip_code})
   endif()
 endfunction()
+
+# The later engines, each run inside a minimal Debian sid system through a wrapper in the build
+# folder (from tests/godot/sid_engine.sh.in): Debian's own Godot 4.6.3 (`godot46`) and 4.6.3
+# built without deprecated functions (`godot46nd`), unpacked from ../shared/engine/. Tests on
+# them are named for the engine and report themselves skipped where the system cannot be made.
+set(client_ext_sid_engines godot46 godot46nd CACHE INTERNAL "")
+set(SID_ENGINE_TITLE "Debian's Godot 4.6.3 (package godot)")
+set(SID_ENGINE_PROGRAM godot)
+set(SID_ENGINE_PACKED "")
+set(SID_ENGINE_WRAPPER ${CMAKE_BINARY_DIR}/engines/godot46)
+configure_file(${CMAKE_SOURCE_DIR}/tests/godot/sid_engine.sh.in ${SID_ENGINE_WRAPPER} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(SID_ENGINE_TITLE "Godot 4.6.3 built without deprecated functions")
+set(SID_ENGINE_PROGRAM ${CMAKE_BINARY_DIR}/engines/godot-4.6-nodeprecated)
+set(SID_ENGINE_PACKED ${CMAKE_SOURCE_DIR}/../shared/engine/godot-4.6-nodeprecated.xz)
+set(SID_ENGINE_WRAPPER ${CMAKE_BINARY_DIR}/engines/godot46nd)
+configure_file(${CMAKE_SOURCE_DIR}/tests/godot/sid_engine.sh.in ${SID_ENGINE_WRAPPER} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+
+# The first test to need the system makes it, which can take minutes on a fresh machine; the
+# tests on the engines wait for it.
+add_test(NAME sid_system_for_engines
+         COMMAND sh -c "$0 --available && $1 --available" ${CMAKE_BINARY_DIR}/engines/godot46
+                 ${CMAKE_BINARY_DIR}/engines/godot46nd)
+set_tests_properties(sid_system_for_engines PROPERTIES TIMEOUT 1800 SKIP_RETURN_CODE 77
+                                                       FIXTURES_SETUP sid_system)
+
+# client_ext_sid_engine_test(NAME name ENGINE godot46|godot46nd TIMEOUT seconds COMMAND ...)
+# COMMAND names the engine as ${CMAKE_BINARY_DIR}/engines/ENGINE.
+function(client_ext_sid_engine_test)
+  cmake_parse_arguments(ARG "" "NAME;ENGINE;TIMEOUT" "COMMAND" ${ARGN})
+  add_test(NAME ${ARG_NAME}
+           COMMAND sh -c "\"$0\" --available || exit $?; exec \"$@\""
+                   ${CMAKE_BINARY_DIR}/engines/${ARG_ENGINE} ${ARG_COMMAND})
+  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77
+                                              FIXTURES_REQUIRED sid_system)
+endfunction()

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=("$@" cmake make g++ pkg-config libsodium-dev libicu-dev libgtest-dev libgmock-dev
           libbenchmark-dev nlohmann-json3-dev libpng-dev clang-16 libfuzzer-16-dev
           libclang-rt-16-dev python3 debootstrap unicode-data
-          g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev autoconf automake libtool)
+          g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev autoconf automake libtool xz-utils)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()

@@ -10,8 +10,9 @@ STOP_SECONDS = 10
 
 
 @contextlib.contextmanager
-def running_dev_server(program: str, *options: str) -> Iterator[str]:
-    """Yields the address the server says it listens on, and stops it when the block ends."""
+def running_dev_server(program: str, *options: str, log: list[str] | None = None) -> Iterator[str]:
+    """Yields the address the server says it listens on, and stops it when the block ends; the
+    lines it printed after the first go into `log` when one is given."""
     server = subprocess.Popen([program, *options, "--port", "0"], stdout=subprocess.PIPE,
                               text=True)
     try:
@@ -27,3 +28,5 @@ def running_dev_server(program: str, *options: str) -> Iterator[str]:
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
+        if log is not None and server.stdout:
+            log.extend(server.stdout.read().splitlines())

@@ -5,6 +5,10 @@
 #include "engine/editor_help.hpp"
 
 #include "client_ext/net_client.hpp"
+#include "client_ext/state.hpp"
+#include "shared/login.hpp"
+#include "shared/map.hpp"
+#include "shared/types.hpp"
 #include "transport/platform.hpp"
 
 namespace client_ext {
@@ -41,6 +45,7 @@ void register_net_client() {
       .method<&NetClient::is_in_game>("is_in_game")
       .method<&NetClient::is_connecting>("is_connecting")
       .method<&NetClient::get_my_id>("get_my_id")
+      .answering_refused(-1)
       .method<&NetClient::get_ping_ms>("get_ping_ms")
       .method<&NetClient::get_local_player>("get_local_player")
       .method<&NetClient::get_other_players>("get_other_players")
@@ -51,6 +56,7 @@ void register_net_client() {
       .method<&NetClient::hand_in_quest>("hand_in_quest", "quest")
       .method<&NetClient::abandon_quest>("abandon_quest", "quest")
       .method<&NetClient::get_talk_range>("get_talk_range")
+      .answering_refused(talk_range)
       .method<&NetClient::get_character_version>("get_character_version")
       .method<&NetClient::use_item>("use_item", "slot")
       .method<&NetClient::drop_item>("drop_item", "slot")
@@ -83,11 +89,13 @@ void register_net_client() {
       .method<&NetClient::get_chests>("get_chests")
       .method<&NetClient::open_chest>("open_chest", "chest_id")
       .method<&NetClient::get_chest_range>("get_chest_range")
+      .answering_refused(chest_range)
       .method<&NetClient::get_boss_countdowns>("get_boss_countdowns")
       .method<&NetClient::take_events>("take_events")
       .method<&NetClient::get_map_width>("get_map_width")
       .method<&NetClient::get_map_height>("get_map_height")
       .method<&NetClient::get_tile>("get_tile", "x", "y")
+      .answering_refused(shared::Tile::Wall)
       .method<&NetClient::get_spikes>("get_spikes")
       .method<&NetClient::get_blasts>("get_blasts")
       .method<&NetClient::get_zone_version>("get_zone_version")
@@ -98,21 +106,31 @@ void register_net_client() {
       .method<&NetClient::get_players_online>("get_players_online")
       .method<&NetClient::get_player_name>("get_player_name", "player_id")
       .method<&NetClient::find_player>("find_player", "name")
+      .answering_refused(-1)
       .method<&NetClient::get_next_quest>("get_next_quest")
       .method<&NetClient::get_game_version>("get_game_version")
+      .answering_refused(shared::login::game_version)
       .method<&NetClient::get_tile_size>("get_tile_size")
-      .virtual_method<&NetClient::process>("_process")
-      .virtual_method<&NetClient::exit_tree>("_exit_tree");
+      .answering_refused(shared::tile_size)
+      .frame_step<&NetClient::process>()
+      .exit_step<&NetClient::exit_tree>();
 }
 
 // The library object: no state of its own; it registers NetClient at the Scene level and hands
 // its class reference to the editor's Help at the Editor level.
 struct ClientExtension {
   static void initialize(void*, engine::api::InitializationLevel level) {
-    if (level == engine::api::InitializationLevel::Scene) register_net_client();
     if (level == engine::api::InitializationLevel::Editor) {
       engine::load_editor_help(class_reference::NetClient);
+      return;
     }
+    if (level != engine::api::InitializationLevel::Scene) return;
+    std::string missing;
+    if (!engine::finish_connection(&missing)) {
+      engine::print_error("NetClient not registered: the engine lacks " + missing);
+      return;
+    }
+    register_net_client();
   }
   static void deinitialize(void*, engine::api::InitializationLevel level) {
     if (level == engine::api::InitializationLevel::Scene) engine::unregister_class("NetClient");

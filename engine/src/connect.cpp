@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "table.hpp"
@@ -7,11 +8,13 @@ namespace detail {
 
 Table table;
 bool table_complete = false;
+EngineVersion engine_version;
 
 }  // namespace detail
 
 namespace {
 
+using detail::EngineVersion;
 using detail::Lifecycle;
 using detail::PackedFunctions;
 using detail::Table;
@@ -37,6 +40,12 @@ class Fetcher {
     if (!into.make) note(std::string(type_name) + " constructor 0");
     if (!into.copy) note(std::string(type_name) + " constructor 1");
     if (!into.destroy) note(std::string(type_name) + " destructor");
+  }
+
+  void constructor(api::Type type, std::int32_t index, const char* what,
+                   api::PtrConstructor& into) {
+    if (out_.variant_get_ptr_constructor) into = out_.variant_get_ptr_constructor(type, index);
+    if (!into) note(what);
   }
 
   void conversions(api::Type type, const char* type_name) {
@@ -102,7 +111,8 @@ class Fetcher {
   std::string missing_;
 };
 
-void fetch_all(Fetcher& f, Table& t) {
+// What every 4.x engine has, deprecated or not, and is enough to ask the engine its version.
+void fetch_common(Fetcher& f, Table& t) {
   f.function("print_error", t.print_error);
   f.function("print_warning", t.print_warning);
 
@@ -117,17 +127,25 @@ void fetch_all(Fetcher& f, Table& t) {
   f.function("variant_get_type", t.variant_get_type);
   f.function("variant_evaluate", t.variant_evaluate);
 
-  f.function("string_new_with_utf8_chars_and_len", t.string_new_with_utf8_chars_and_len);
+  f.function("string_new_with_latin1_chars", t.string_new_with_latin1_chars);
+  f.function("string_resize", t.string_resize);
+  f.function("string_operator_index", t.string_operator_index);
   f.function("string_to_utf8_chars", t.string_to_utf8_chars);
+  f.function("string_to_utf32_chars", t.string_to_utf32_chars);
   f.function("string_name_new_with_utf8_chars_and_len", t.string_name_new_with_utf8_chars_and_len);
   f.lifecycle(api::Type::String, "String", t.string);
   f.lifecycle(api::Type::StringName, "StringName", t.string_name);
+  f.lifecycle(api::Type::NodePath, "NodePath", t.node_path);
+  f.constructor(api::Type::String, 2, "String from StringName", t.string_from_string_name);
+  f.constructor(api::Type::String, 3, "String from NodePath", t.string_from_node_path);
 
   f.conversions(api::Type::Bool, "bool");
   f.conversions(api::Type::Int, "int");
   f.conversions(api::Type::Float, "float");
   f.conversions(api::Type::String, "String");
   f.conversions(api::Type::Vector2, "Vector2");
+  f.conversions(api::Type::StringName, "StringName");
+  f.conversions(api::Type::NodePath, "NodePath");
 
   f.lifecycle(api::Type::Dictionary, "Dictionary", t.dictionary);
   f.conversions(api::Type::Dictionary, "Dictionary");
@@ -172,12 +190,89 @@ void fetch_all(Fetcher& f, Table& t) {
   f.function("global_get_singleton", t.global_get_singleton);
   f.function("classdb_get_method_bind", t.classdb_get_method_bind);
   f.function("object_method_bind_ptrcall", t.object_method_bind_ptrcall);
-  f.function("classdb_construct_object", t.classdb_construct_object);
   f.function("object_set_instance", t.object_set_instance);
-  f.function("classdb_register_extension_class2", t.classdb_register_extension_class2);
   f.function("classdb_register_extension_class_method", t.classdb_register_extension_class_method);
   f.function("classdb_unregister_extension_class", t.classdb_unregister_extension_class);
 }
+
+// The forms a later engine replaced: the newest this version has. Only names the engine has are
+// asked for, since asking for a missing one makes the engine print an error.
+void fetch_versioned(Fetcher& f, Table& t, const EngineVersion& version) {
+  if (version.at_least(4, 3)) {
+    f.function("string_new_with_utf8_chars_and_len2", t.string_new_with_utf8_chars_and_len2);
+  } else {
+    f.function("string_new_with_utf8_chars_and_len", t.string_new_with_utf8_chars_and_len);
+  }
+  t.construct_needs_postinitialize = version.at_least(4, 4);
+  f.function(version.at_least(4, 4) ? "classdb_construct_object2" : "classdb_construct_object",
+             t.classdb_construct_object);
+  if (version.at_least(4, 5)) {
+    f.function("classdb_register_extension_class5", t.classdb_register_extension_class5);
+  } else if (version.at_least(4, 4)) {
+    f.function("classdb_register_extension_class4", t.classdb_register_extension_class4);
+  } else if (version.at_least(4, 3)) {
+    f.function("classdb_register_extension_class3", t.classdb_register_extension_class3);
+  } else {
+    f.function("classdb_register_extension_class2", t.classdb_register_extension_class2);
+  }
+}
+
+// An int entry of a Dictionary, read with the bare table (no handles exist yet).
+bool dictionary_int(const Table& t, const void* dictionary, const char* key, int& out) {
+  alignas(8) unsigned char text[api::string_size] = {};
+  alignas(8) unsigned char variant[api::variant_size] = {};
+  t.string_new_with_latin1_chars(text, key);
+  t.from_type[static_cast<std::size_t>(api::Type::String)](variant, text);
+  t.string.destroy(text);
+  api::Bool has = 0;
+  const api::ConstTypePtr args[] = {variant};
+  t.dictionary_has(const_cast<void*>(dictionary), args, &has, 1);
+  bool found = false;
+  if (has) {
+    const api::VariantPtr value = t.dictionary_operator_index_const(dictionary, variant);
+    if (value && t.variant_get_type(value) == api::Type::Int) {
+      std::int64_t number = 0;
+      t.to_type[static_cast<std::size_t>(api::Type::Int)](&number, value);
+      out = static_cast<int>(number);
+      found = true;
+    }
+  }
+  t.variant_destroy(variant);
+  return found;
+}
+
+std::optional<EngineVersion> ask_version(const Table& t) {
+  const auto name = [&](std::string_view text, void* storage) {
+    t.string_name_new_with_utf8_chars_and_len(storage, text.data(),
+                                              static_cast<api::Int>(text.size()));
+  };
+  alignas(8) unsigned char engine_name[api::string_name_size] = {};
+  alignas(8) unsigned char method_name[api::string_name_size] = {};
+  name("Engine", engine_name);
+  name("get_version_info", method_name);
+  const api::ObjectPtr engine = t.global_get_singleton(engine_name);
+  const api::MethodBindPtr method =
+      t.classdb_get_method_bind(engine_name, method_name, api::engine_get_version_info_hash);
+  t.string_name.destroy(engine_name);
+  t.string_name.destroy(method_name);
+  if (!engine || !method) return std::nullopt;
+  alignas(8) unsigned char info[api::dictionary_size] = {};
+  t.dictionary.make(info, nullptr);
+  t.object_method_bind_ptrcall(method, engine, nullptr, info);
+  EngineVersion version;
+  const bool read = dictionary_int(t, info, "major", version.major) &&
+                    dictionary_int(t, info, "minor", version.minor);
+  t.dictionary.destroy(info);
+  if (!read) return std::nullopt;
+  return version;
+}
+
+}  // namespace
+
+namespace {
+
+api::GetProcAddress saved_get_proc_address = nullptr;
+bool common_fetched = false;
 
 }  // namespace
 
@@ -186,17 +281,48 @@ bool connect(api::GetProcAddress get_proc_address, api::LibraryPtr library, std:
   fetched.library = library;
   fetched.get_proc_address = get_proc_address;
   Fetcher fetcher(get_proc_address, fetched);
-  fetch_all(fetcher, fetched);
+  fetch_common(fetcher, fetched);
+  detail::table_complete = false;
   if (!fetcher.complete()) {
     // Printing needs nothing else, so whatever printing the engine offers stays usable to say
     // why the extension does not load.
+    detail::table = Table{};
     detail::table.print_error = fetched.print_error;
     detail::table.print_warning = fetched.print_warning;
-    detail::table_complete = false;
+    common_fetched = false;
     if (missing) *missing = std::move(fetcher.missing());
     return false;
   }
   detail::table = fetched;
+  saved_get_proc_address = get_proc_address;
+  common_fetched = true;
+  if (missing) missing->clear();
+  return true;
+}
+
+bool finish_connection(std::string* missing) {
+  if (detail::table_complete) return true;
+  if (!common_fetched) {
+    if (missing) *missing = "the interface functions every engine has";
+    return false;
+  }
+  const std::optional<EngineVersion> version = ask_version(detail::table);
+  if (!version) {
+    if (missing) {
+      *missing = "Engine.get_version_info (hash " +
+                 std::to_string(api::engine_get_version_info_hash) + ")";
+    }
+    return false;
+  }
+  Table fetched = detail::table;
+  Fetcher fetcher(saved_get_proc_address, fetched);
+  fetch_versioned(fetcher, fetched, *version);
+  if (!fetcher.complete()) {
+    if (missing) *missing = std::move(fetcher.missing());
+    return false;
+  }
+  detail::table = fetched;
+  detail::engine_version = *version;
   detail::table_complete = true;
   if (missing) missing->clear();
   return true;

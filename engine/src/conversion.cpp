@@ -8,15 +8,20 @@ namespace engine {
 namespace {
 
 std::unexpected<Refusal> cannot_convert(const Variant& value, std::string_view declared) {
-  return std::unexpected(Refusal{Refusal::Kind::WrongType, "cannot convert " + type_text(value) +
-                                                               " to " + std::string(declared)});
+  return std::unexpected(
+      Refusal{Refusal::Kind::WrongType,
+              "is " + type_text(value) + " where " + std::string(declared) + " is declared"});
 }
 
-template <class Number>
-std::unexpected<Refusal> out_of_range(Number value, std::string_view declared) {
-  return std::unexpected(
-      Refusal{Refusal::Kind::BadNumber,
-              to_text(Variant(value)) + " is out of range for " + std::string(declared)});
+std::unexpected<Refusal> bad_number(std::string_view what) {
+  return std::unexpected(Refusal{Refusal::Kind::BadNumber, std::string(what)});
+}
+
+std::unexpected<Refusal> out_of_range(std::string_view declared) {
+  const std::string_view words = declared == "int32"     ? "a 32-bit integer"
+                                 : declared == "float32" ? "a 32-bit float"
+                                                         : "a 64-bit integer";
+  return bad_number("is out of range for " + std::string(words));
 }
 
 template <class T>
@@ -33,13 +38,10 @@ Converted<std::int64_t> whole_number(const Variant& value, std::string_view decl
       return *value.as<bool>() ? 1 : 0;
     case VariantType::Float: {
       const double f = *value.as<double>();
-      if (!std::isfinite(f) || std::trunc(f) != f) {
-        return std::unexpected(
-            Refusal{Refusal::Kind::BadNumber, to_text(value) + " is not a whole number"});
-      }
+      if (!std::isfinite(f) || std::trunc(f) != f) return bad_number("is not a whole number");
       // 2^63 is exactly representable; every double below it fits.
       constexpr double limit = 9223372036854775808.0;
-      if (f < -limit || f >= limit) return out_of_range(f, declared);
+      if (f < -limit || f >= limit) return out_of_range(declared);
       return static_cast<std::int64_t>(f);
     }
     default:
@@ -59,9 +61,9 @@ Converted<Packed> convert_packed(const Variant& value, std::string_view declared
   for (std::size_t i = 0; i < count; ++i) {
     auto item = convert<typename Packed::value_type>((*array)[i]);
     if (!item) {
-      return std::unexpected(Refusal{Refusal::Kind::BadElement, "element " + std::to_string(i) +
+      return std::unexpected(Refusal{Refusal::Kind::BadElement, "has element " + std::to_string(i) +
                                                                     " of " + std::string(declared) +
-                                                                    ": " + item.error().text});
+                                                                    " that " + item.error().text});
     }
     out.set(i, *item);
   }
@@ -126,8 +128,10 @@ Converted<float> convert<float>(const Variant& value) {
   return narrow_float32(*wide);
 }
 
+// As the engine's own methods taking a String do, a StringName or NodePath is taken as its text.
 template <>
 Converted<String> convert<String>(const Variant& value) {
+  if (auto text = value.as_text()) return std::move(*text);
   return convert_same<String>(value, "String");
 }
 
@@ -174,10 +178,10 @@ Converted<Array> convert_array(const Variant& value, VariantType element_type) {
   for (std::size_t i = 0; i < count; ++i) {
     const Variant& item = (*array)[i];
     if (item.type() != element_type) {
-      return std::unexpected(Refusal{Refusal::Kind::BadElement,
-                                     "element " + std::to_string(i) + " of " + type_text(declared) +
-                                         ": cannot convert " + type_text(item) + " to " +
-                                         std::string(type_name(element_type))});
+      return std::unexpected(Refusal{
+          Refusal::Kind::BadElement,
+          "has element " + std::to_string(i) + " of " + type_text(declared) + " that is " +
+              type_text(item) + " where " + std::string(type_name(element_type)) + " is declared"});
     }
     typed.push_back(item);
   }
@@ -187,15 +191,16 @@ Converted<Array> convert_array(const Variant& value, VariantType element_type) {
 Converted<std::int32_t> narrow_int32(std::int64_t value) {
   if (value < std::numeric_limits<std::int32_t>::min() ||
       value > std::numeric_limits<std::int32_t>::max()) {
-    return out_of_range(value, "int32");
+    return out_of_range("int32");
   }
   return static_cast<std::int32_t>(value);
 }
 
+// A float32 argument is a finite quantity: NaN and the infinities are refused as a number too
+// large is, before they reach the game state or the server.
 Converted<float> narrow_float32(double value) {
-  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
-    return out_of_range(value, "float32");
-  }
+  if (!std::isfinite(value)) return bad_number("is not a finite number");
+  if (std::fabs(value) > std::numeric_limits<float>::max()) return out_of_range("float32");
   return static_cast<float>(value);
 }
 

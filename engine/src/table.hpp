@@ -50,12 +50,24 @@ struct Table {
   api::VariantFromType from_type[api::type_count] = {};
   api::TypeFromVariant to_type[api::type_count] = {};
 
+  // One of the two, the newest the engine has.
   api::StringNewWithUtf8CharsAndLen string_new_with_utf8_chars_and_len = nullptr;
+  api::StringNewWithUtf8CharsAndLen2 string_new_with_utf8_chars_and_len2 = nullptr;
+  api::StringNewWithLatin1Chars string_new_with_latin1_chars = nullptr;
+  // A text holding NUL characters is written code point by code point: the engine's UTF-8
+  // readers stop at the first NUL.
+  api::StringResize string_resize = nullptr;
+  api::StringOperatorIndex string_operator_index = nullptr;
+  // String constructors 2 and 3: from a StringName and from a NodePath.
+  api::PtrConstructor string_from_string_name = nullptr;
+  api::PtrConstructor string_from_node_path = nullptr;
   api::StringToUtf8Chars string_to_utf8_chars = nullptr;
+  api::StringToUtf32Chars string_to_utf32_chars = nullptr;
   api::StringNameNewWithUtf8CharsAndLen string_name_new_with_utf8_chars_and_len = nullptr;
 
   Lifecycle string;
   Lifecycle string_name;
+  Lifecycle node_path;
   Lifecycle dictionary;
   Lifecycle array;
   PackedFunctions packed_string_array;
@@ -80,14 +92,30 @@ struct Table {
   api::GlobalGetSingleton global_get_singleton = nullptr;
   api::ClassdbGetMethodBind classdb_get_method_bind = nullptr;
   api::ObjectMethodBindPtrcall object_method_bind_ptrcall = nullptr;
+  // classdb_construct_object2 where the engine has it (`construct_needs_postinitialize`).
   api::ClassdbConstructObject classdb_construct_object = nullptr;
+  bool construct_needs_postinitialize = false;
   api::ObjectSetInstance object_set_instance = nullptr;
+  // Exactly one registration is set: the newest the engine has.
+  api::ClassdbRegisterExtensionClass4 classdb_register_extension_class5 = nullptr;
+  api::ClassdbRegisterExtensionClass4 classdb_register_extension_class4 = nullptr;
+  api::ClassdbRegisterExtensionClass3 classdb_register_extension_class3 = nullptr;
   api::ClassdbRegisterExtensionClass2 classdb_register_extension_class2 = nullptr;
   api::ClassdbRegisterExtensionClassMethod classdb_register_extension_class_method = nullptr;
   api::ClassdbUnregisterExtensionClass classdb_unregister_extension_class = nullptr;
 };
 
+// The running engine's version, from Engine.get_version_info().
+struct EngineVersion {
+  int major = 0;
+  int minor = 0;
+  bool at_least(int want_major, int want_minor) const {
+    return major > want_major || (major == want_major && minor >= want_minor);
+  }
+};
+
 extern Table table;
+extern EngineVersion engine_version;
 extern bool table_complete;
 
 // The engine's handles are plain bytes that may be moved anywhere: a move copies the bytes and

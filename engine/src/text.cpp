@@ -160,6 +160,7 @@ void append_text(std::string& out, const Variant& value) {
                     [&](std::int64_t n) { append_number(out, n); });
       return;
     case VariantType::StringName:
+    case VariantType::NodePath:
     case VariantType::Object:
       out += '<';
       out += type_name(value.type());

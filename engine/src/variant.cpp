@@ -98,6 +98,8 @@ std::string_view type_name(VariantType type) {
       return "Vector2";
     case VariantType::StringName:
       return "StringName";
+    case VariantType::NodePath:
+      return "NodePath";
     case VariantType::Object:
       return "Object";
     case VariantType::Dictionary:
@@ -130,13 +132,54 @@ std::string_view type_name(VariantType type) {
 
 String::String() { table.string.make(native(), nullptr); }
 String::String(const char* text) : String(std::string_view(text ? text : "")) {}
-String::String(std::string_view text) {
+namespace {
+
+// A text without NUL bytes, decoded by the engine.
+void make_utf8(void* dest, std::string_view text) {
   if (text.empty()) {
-    table.string.make(native(), nullptr);
-    return;
+    table.string.make(dest, nullptr);
+  } else if (table.string_new_with_utf8_chars_and_len2) {
+    table.string_new_with_utf8_chars_and_len2(dest, text.data(),
+                                              static_cast<api::Int>(text.size()));
+  } else {
+    table.string_new_with_utf8_chars_and_len(dest, text.data(), static_cast<api::Int>(text.size()));
   }
-  table.string_new_with_utf8_chars_and_len(native(), text.data(),
-                                           static_cast<api::Int>(text.size()));
+}
+
+api::Int code_points(const void* text) { return table.string_to_utf32_chars(text, nullptr, 0); }
+
+// The engine's UTF-8 readers stop at the first NUL, so a text holding NULs is decoded piece by
+// piece and the pieces and NULs are written into one String of the whole length.
+void make_with_nuls(void* dest, std::string_view text) {
+  std::vector<String> pieces;
+  api::Int length = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t nul = text.find('\0', start);
+    const std::string_view piece = text.substr(start, nul - start);
+    length += code_points(pieces.emplace_back(piece).native());
+    if (nul == std::string_view::npos) break;
+    ++length;
+    start = nul + 1;
+  }
+  table.string.make(dest, nullptr);
+  table.string_resize(dest, length + 1);
+  char32_t* out = table.string_operator_index(dest, 0);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const api::Int count = code_points(pieces[i].native());
+    table.string_to_utf32_chars(pieces[i].native(), out, count);
+    out += count;
+    *out++ = 0;  // the NUL between pieces; the last one terminates
+  }
+}
+
+}  // namespace
+
+String::String(std::string_view text) {
+  if (text.find('\0') == std::string_view::npos) {
+    make_utf8(native(), text);
+  } else {
+    make_with_nuls(native(), text);
+  }
 }
 String::String(const std::string& text) : String(std::string_view(text)) {}
 String::String(const String& other) { copy_construct(table.string, native(), other.native()); }
@@ -584,6 +627,21 @@ std::optional<T> Variant::as() const {
     convert(value->native(), mut(native()));
     return value;
   }
+}
+
+std::optional<String> Variant::as_text() const {
+  const api::Type type = table.variant_get_type(native());
+  if (type != api::Type::StringName && type != api::Type::NodePath) return std::nullopt;
+  const bool is_name = type == api::Type::StringName;
+  // Zero bytes are the engine's empty name and empty path, which the conversion assigns over.
+  alignas(8) unsigned char held[api::string_name_size] = {};
+  static_assert(api::string_name_size == api::node_path_size);
+  table.to_type[static_cast<std::size_t>(type)](held, mut(native()));
+  std::optional<String> text(std::in_place, detail::Uninitialized{});
+  const void* args[1] = {held};
+  (is_name ? table.string_from_string_name : table.string_from_node_path)(text->native(), args);
+  (is_name ? table.string_name : table.node_path).destroy(held);
+  return text;
 }
 
 template std::optional<bool> Variant::as<bool>() const;

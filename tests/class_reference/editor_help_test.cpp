@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/host_values.hpp"
@@ -17,17 +18,14 @@ namespace api = engine::api;
 
 constexpr std::string_view help_function = "editor_help_load_xml_from_utf8_chars_and_len";
 
-// An engine of a given version in front of the host: it answers the version, may offer the
-// editor's Help, and writes down every name it is asked for.
+// An engine in front of the host: it may offer the editor's Help, and writes down every name it
+// is asked for.
 struct FakeEditor {
-  api::GodotVersion version{};
   bool offers_help = true;
   std::vector<std::string> asked;
   std::vector<std::string> loaded;
 };
 FakeEditor* editor = nullptr;
-
-void answer_version(api::GodotVersion* version) { *version = editor->version; }
 
 void take_help(const char* data, api::Int size) {
   editor->loaded.emplace_back(data, static_cast<std::size_t>(size));
@@ -35,9 +33,6 @@ void take_help(const char* data, api::Int size) {
 
 api::InterfaceFunction lookup(const char* name) {
   editor->asked.emplace_back(name);
-  if (name == "get_godot_version"sv) {
-    return reinterpret_cast<api::InterfaceFunction>(&answer_version);
-  }
   if (name == help_function) {
     return editor->offers_help ? reinterpret_cast<api::InterfaceFunction>(&take_help) : nullptr;
   }
@@ -48,8 +43,7 @@ char library_token;
 
 class EditorHelp : public testing::Test {
  protected:
-  void connect_to(api::GodotVersion version, bool offers_help = true) {
-    fake.version = version;
+  void connect_to(bool offers_help = true) {
     fake.offers_help = offers_help;
     editor = &fake;
     ASSERT_TRUE(engine::connect(&lookup, &library_token));
@@ -72,26 +66,25 @@ constexpr std::string_view buffer = "<class name=\"NetClient\">é</class>and mor
 constexpr std::string_view reference = buffer.substr(0, buffer.find("and more"));
 
 TEST_F(EditorHelp, EnginesBefore43AreNotAskedForTheHelp) {
-  connect_to({4, 2, 3, "4.2.3"});
-  EXPECT_FALSE(engine::load_editor_help(reference));
+  connect_to();
+  EXPECT_FALSE(engine::load_editor_help(reference, 4, 2));
   EXPECT_FALSE(asked_for_help());
   EXPECT_TRUE(fake.loaded.empty());
 }
 
 TEST_F(EditorHelp, EnginesFrom43TakeTheWholeReference) {
-  for (const api::GodotVersion version :
-       {api::GodotVersion{4, 3, 0, "4.3"}, api::GodotVersion{4, 6, 3, "4.6.3"},
-        api::GodotVersion{5, 0, 0, "5.0"}}) {
-    connect_to(version);
+  for (const auto& [major, minor] : {std::pair{4, 3}, std::pair{4, 6}, std::pair{5, 0}}) {
+    connect_to();
     fake.loaded.clear();
-    EXPECT_TRUE(engine::load_editor_help(reference)) << version.string;
-    EXPECT_EQ(fake.loaded, std::vector<std::string>{std::string(reference)}) << version.string;
+    EXPECT_TRUE(engine::load_editor_help(reference, major, minor)) << major << "." << minor;
+    EXPECT_EQ(fake.loaded, std::vector<std::string>{std::string(reference)})
+        << major << "." << minor;
   }
 }
 
 TEST_F(EditorHelp, AnEngineWithoutTheFunctionTakesNothing) {
-  connect_to({4, 4, 0, "4.4"}, false);
-  EXPECT_FALSE(engine::load_editor_help(reference));
+  connect_to(false);
+  EXPECT_FALSE(engine::load_editor_help(reference, 4, 4));
   EXPECT_TRUE(asked_for_help());
   EXPECT_TRUE(fake.loaded.empty());
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/host.hpp"
@@ -131,16 +133,17 @@ TEST_F(NetClientHost, RegistersTheEightyScriptMethodsInOrder) {
   EXPECT_TRUE(host->output().empty());
 }
 
-TEST_F(NetClientHost, IsASceneNodeThatOverridesProcessAndExitTree) {
+// The frame loop and the leaving of the tree run from the node's notifications, so the class
+// answers no engine callback that a script could replace.
+TEST_F(NetClientHost, IsASceneNodeThatOverridesNoScriptCallback) {
   const auto description = host->class_description("NetClient");
   ASSERT_TRUE(description);
   EXPECT_EQ(description->base, "Node");
   EXPECT_TRUE(description->instantiable);
   EXPECT_FALSE(description->hidden);
   EXPECT_EQ(host->class_names(), std::vector<std::string>{"NetClient"});
-  EXPECT_TRUE(host->implements("NetClient", "_process"));
-  EXPECT_TRUE(host->implements("NetClient", "_exit_tree"));
-  for (const char* other : {"_ready", "_enter_tree", "_physics_process", "_input", "process"}) {
+  for (const char* other : {"_process", "_exit_tree", "_ready", "_enter_tree", "_physics_process",
+                            "_input", "process"}) {
     EXPECT_FALSE(host->implements("NetClient", other)) << other;
   }
 }
@@ -361,27 +364,6 @@ TEST_F(NetClientHost, RefusesMalformedCallsWithAnErrorNamingTheMethod) {
        0,
        type(engine::api::Type::Int),
        {engine_error + "use_item': Cannot convert argument 1 from String to int."}},
-      {"use_item",
-       {1.5},
-       Kind::InvalidArgument,
-       0,
-       type(engine::api::Type::Int),
-       {"NetClient.use_item: refused: argument 1 (slot): 1.5 is not a whole number",
-        engine_error + "use_item': Cannot convert argument 1 from float to int."}},
-      {"sell",
-       {0, 4294967296LL},
-       Kind::InvalidArgument,
-       1,
-       type(engine::api::Type::Int),
-       {"NetClient.sell: refused: argument 2 (count): 4294967296 is out of range for int32",
-        engine_error + "sell': Cannot convert argument 2 from int to int."}},
-      {"set_aim",
-       {0.5, 1e40},
-       Kind::InvalidArgument,
-       1,
-       type(engine::api::Type::Float),
-       {"NetClient.set_aim: refused: argument 2 (distance): 1e+40 is out of range for float32",
-        engine_error + "set_aim': Cannot convert argument 2 from float to float."}},
       {"check_name",
        {Variant()},
        Kind::InvalidArgument,
@@ -399,6 +381,134 @@ TEST_F(NetClientHost, RefusesMalformedCallsWithAnErrorNamingTheMethod) {
     EXPECT_EQ(errors(), c.errors);
   }
   EXPECT_EQ(host->call(node, "get_game_version", {}), Variant(30));
+}
+
+// A number of the right type that does not fit is the binding's to report, in one line saying
+// what was wrong; the call then answers the method's neutral answer, on either call path.
+TEST_F(NetClientHost, RefusesNumbersThatDoNotFitWithOneLineAndTheNeutralAnswer) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* method;
+    std::vector<Variant> args;
+    Variant answer;
+    std::string error;
+    bool typed_too = true;
+  };
+  const Case cases[] = {
+      // A typed call cannot pass a fraction for an int; the others it can.
+      {"use_item",
+       {1.5},
+       Variant(),
+       "NetClient.use_item: argument 1 (slot) is not a whole number",
+       false},
+      {"sell",
+       {0, 4294967296LL},
+       Variant(),
+       "NetClient.sell: argument 2 (count) is out of range for a 32-bit integer"},
+      {"get_tile",
+       {2147483648LL, 0},
+       Variant(3),
+       "NetClient.get_tile: argument 1 (x) is out of range for a 32-bit integer"},
+      {"drink_potion",
+       {-2147483649LL},
+       Variant(false),
+       "NetClient.drink_potion: argument 1 (kind) is out of range for a 32-bit integer"},
+      {"set_aim",
+       {0.5, 1e40},
+       Variant(),
+       "NetClient.set_aim: argument 2 (distance) is out of range for a 32-bit float"},
+      {"set_aim",
+       {nan, 1.0},
+       Variant(),
+       "NetClient.set_aim: argument 1 (angle) is not a finite number"},
+      {"set_aim",
+       {0.5, inf},
+       Variant(),
+       "NetClient.set_aim: argument 2 (distance) is not a finite number"},
+      {"set_aim",
+       {-inf, 1.0},
+       Variant(),
+       "NetClient.set_aim: argument 1 (angle) is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    for (const bool typed : {false, true}) {
+      if (typed && !c.typed_too) continue;
+      host->clear_output();
+      const auto result =
+          typed ? host->call_typed(node, c.method, c.args) : host->call(node, c.method, c.args);
+      ASSERT_TRUE(result) << c.method;
+      EXPECT_EQ(*result, c.answer) << c.method << (typed ? " typed" : "");
+      EXPECT_EQ(errors(), std::vector<std::string>{c.error}) << (typed ? "typed" : "variant");
+    }
+  }
+}
+
+// The library loads on the interface of 4.2 and on that of the newest engine built without
+// deprecated functions, asking only for what each offers (a missing name would print an error),
+// and registers a runtime class where the newer registration can say so.
+TEST(NetClientLoading, TakesTheNewestInterfaceEachEngineOffers) {
+  using engine::InterfaceSet;
+  const std::pair<InterfaceSet, const char*> sets[] = {
+      {InterfaceSet::godot_4_2, "classdb_register_extension_class2"},
+      {InterfaceSet::godot_4_3, "classdb_register_extension_class3"},
+      {InterfaceSet::godot_4_4, "classdb_register_extension_class4"},
+      {InterfaceSet::newest, "classdb_register_extension_class5"},
+  };
+  for (const auto& [set, registration] : sets) {
+    auto host = Host::load(CLIENT_EXT_CONFIG, false, set);
+    ASSERT_TRUE(host) << host.error();
+    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{}) << registration;
+    const auto description = (*host)->class_description("NetClient");
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->registration, registration);
+    EXPECT_EQ(description->runtime, set != InterfaceSet::godot_4_2);
+    const auto node = (*host)->instantiate("NetClient");
+    ASSERT_TRUE(node);
+    (*host)->add_to_tree(*node);
+    (*host)->frame(1.0 / 30);
+    EXPECT_EQ((*host)->call(*node, "get_tile", std::vector<Variant>{-1, -1}), Variant(3));
+    EXPECT_EQ((*host)->call(*node, "check_name", std::vector<Variant>{"Alice Smith"}), Variant(""));
+    (*host)->free(*node);
+    (*host)->unload();
+    EXPECT_EQ((*host)->output(), std::vector<OutputLine>{}) << registration;
+  }
+}
+
+// While the node is in the tree, only the engine's main thread may call it; another thread's
+// call prints the engine's wording, answers the neutral answer and changes nothing.
+TEST_F(NetClientHost, RefusesCallsFromAnotherThreadWhileInTheTree) {
+  const std::string key(64, 'a');
+  ASSERT_TRUE(host->add_to_tree(node));
+  ASSERT_EQ(host->call(node, "connect_to_server",
+                       std::vector<Variant>{"127.0.0.1:9", "Alice Smith", key, false}),
+            Variant(true));
+  host->clear_output();
+  std::vector<std::expected<Variant, engine::CallError>> answers;
+  std::thread worker([&] {
+    answers.push_back(host->call(node, "leave_server", {}));
+    answers.push_back(host->call_typed(node, "get_tile", std::vector<Variant>{0, 0}));
+    answers.push_back(host->call(node, "get_my_id", {}));
+  });
+  worker.join();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0], Variant());
+  EXPECT_EQ(answers[1], Variant(3));
+  EXPECT_EQ(answers[2], Variant(-1));
+  const std::string refused =
+      ": Caller thread can't call this function in this node. Use call_deferred() or "
+      "call_thread_group() instead.";
+  EXPECT_EQ(errors(), (std::vector<std::string>{"NetClient.leave_server" + refused,
+                                                "NetClient.get_tile" + refused,
+                                                "NetClient.get_my_id" + refused}));
+  EXPECT_EQ(host->call(node, "is_connecting", {}), Variant(true));
+
+  ASSERT_TRUE(host->remove_from_tree(node));
+  host->clear_output();
+  std::optional<std::expected<Variant, engine::CallError>> outside;
+  std::thread([&] { outside = host->call(node, "get_tile_size", {}); }).join();
+  EXPECT_EQ(*outside, Variant(32.0));
+  EXPECT_EQ(errors(), std::vector<std::string>{});
 }
 
 // The port of a server address is 1 to 65535 written in decimal digits and nothing else; the
@@ -496,6 +606,11 @@ TEST_F(NetClientHost, NodesOutliveAReloadOfTheLibrary) {
   EXPECT_TRUE(host->in_tree(node));
   EXPECT_EQ(host->call(node, "get_tile_size", {}), Variant(32.0));
   EXPECT_TRUE(errors().empty());
+  // The fresh instance knows it is in the tree: other threads stay refused.
+  std::optional<std::expected<Variant, engine::CallError>> answer;
+  std::thread([&] { answer = host->call(node, "get_my_id", {}); }).join();
+  EXPECT_EQ(*answer, Variant(-1));
+  EXPECT_EQ(errors().size(), 1u);
 }
 
 }  // namespace

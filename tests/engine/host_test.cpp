@@ -87,9 +87,9 @@ TEST_F(ProbeHost, RegistersClassesOnBuiltinAndRegisteredBases) {
   EXPECT_EQ(host->class_names(), (std::vector<std::string>{"Probe", "ChildProbe", "PlainProbe"}));
   EXPECT_FALSE(host->instantiate("Orphan"));
 
-  EXPECT_TRUE(host->implements("Probe", "_process"));
-  EXPECT_TRUE(host->implements("Probe", "_exit_tree"));
-  EXPECT_FALSE(host->implements("Probe", "_physics_process"));
+  // Its frame and exit steps run from notifications, not from callbacks a script could replace.
+  EXPECT_FALSE(host->implements("Probe", "_process"));
+  EXPECT_FALSE(host->implements("Probe", "_exit_tree"));
 
   EXPECT_TRUE(host->class_description("ChildProbe")->instantiable);
   ASSERT_TRUE(host->methods("ChildProbe"));

@@ -115,8 +115,8 @@ void register_classes() {
       .method<&Probe::last_delta>("last_delta")
       .method<&Probe::exits>("exits")
       .method<&Probe::stamp>("stamp", "target")
-      .virtual_method<&Probe::process>("_process")
-      .virtual_method<&Probe::exit_tree>("_exit_tree");
+      .frame_step<&Probe::process>()
+      .exit_step<&Probe::exit_tree>();
   ClassBinder<ChildProbe>("ChildProbe", "Probe").method<&ChildProbe::depth>("depth");
   ClassBinder<PlainProbe>("PlainProbe", "Object").method<&PlainProbe::answer>("answer");
   // Refused: the engine knows no such base.
@@ -125,7 +125,7 @@ void register_classes() {
 
 void initialize(void*, api::InitializationLevel level) {
   print_warning("init " + std::to_string(static_cast<int>(level)));
-  if (level == api::InitializationLevel::Scene) register_classes();
+  if (level == api::InitializationLevel::Scene && engine::finish_connection()) register_classes();
 }
 
 void deinitialize(void*, api::InitializationLevel level) {

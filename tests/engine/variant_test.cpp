@@ -15,6 +15,21 @@ using engine::Variant;
 using engine::VariantType;
 using engine::Vector2;
 
+// The engine's UTF-8 readers stop at a NUL; a text holding NULs still crosses whole, as values
+// and inside containers.
+TEST(String, KeepsNulCharactersWhole) {
+  for (const std::string_view text :
+       {std::string_view("abc\0def", 7), std::string_view("\0", 1), std::string_view("\0\0x\0", 4),
+        std::string_view("Hostile\0Target \xc3\xa9", 17)}) {
+    const engine::String made(text);
+    EXPECT_EQ(made.utf8(), text);
+    EXPECT_EQ(Variant(std::string(text)).as<engine::String>()->utf8(), text);
+    PackedStringArray list{made};
+    EXPECT_EQ(list[0].utf8(), text);
+  }
+  EXPECT_FALSE(engine::String(std::string_view("\0", 1)) == engine::String(""));
+}
+
 TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace) {
   Dictionary d;
   d.set("b", 1);

@@ -5,7 +5,9 @@ engine or through engine-host, and holds the lines it prints against the expecte
 Starts the dev server on a free port, then either runs the project in the engine with
 run_project.sh (which also refuses unexpected engine errors) or runs session.script through
 engine-host with the server's address filled in. Passes when the run exits 0 and the lines from
-"--- session ---" to "--- end ---" equal the expected file.
+"--- session ---" to "--- end ---" equal the expected file, and the server logged the player leaving: the node left
+the tree at the end, which must send the disconnect (a timeout would take 15 s, long after the
+server is stopped).
 """
 
 import argparse
@@ -19,6 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from dev_server_process import running_dev_server  # noqa: E402
 
 RUN_SECONDS = 150
+PLAYER = "Session Walker"
 
 
 def in_engine(args: argparse.Namespace, address: str) -> tuple[int, str]:
@@ -35,7 +38,8 @@ def through_host(args: argparse.Namespace, address: str) -> tuple[int, str]:
     args.work.mkdir(parents=True, exist_ok=True)
     script = args.work / "session.script"
     script.write_text(args.script.read_text().replace("ADDRESS", address))
-    command = [*args.runner, args.engine_host, args.gdextension, "--script", str(script)]
+    command = [*args.runner, args.engine_host, args.gdextension, "--interface", args.interface,
+               "--script", str(script)]
     run = subprocess.run(command, capture_output=True, text=True, timeout=RUN_SECONDS)
     print(run.stderr, end="", file=sys.stderr)
     return run.returncode, run.stdout
@@ -63,9 +67,11 @@ def main() -> int:
                         help="what runs engine-host, such as Wine for a Windows build")
     parser.add_argument("--gdextension")
     parser.add_argument("--script", type=Path)
+    parser.add_argument("--interface", default="4.2", choices=["4.2", "newest"])
     args = parser.parse_args()
 
-    with running_dev_server(args.dev_server, "--busy") as address:
+    server_log: list[str] = []
+    with running_dev_server(args.dev_server, "--busy", log=server_log) as address:
         status, output = in_engine(args, address) if args.godot else through_host(args, address)
     expected = args.expected.read_text().splitlines()
     actual = session_lines(output)
@@ -74,6 +80,10 @@ def main() -> int:
         print("FAIL: the session's lines differ from " + str(args.expected))
         print("\n".join(difflib.unified_diff(expected, actual, "expected", "actual",
                                              lineterm="")))
+        failed = True
+    if not any(line.startswith(f"left: {PLAYER} ") for line in server_log):
+        print(f"FAIL: the server did not log {PLAYER} leaving; its log:")
+        print("\n".join(server_log))
         failed = True
     if status != 0:
         print(f"FAIL: the run exited with {status}")

@@ -47,7 +47,7 @@ def write_project(project: Path) -> None:
     project.mkdir(parents=True)
     (project / "project.godot").write_text(PROJECT_GODOT)
     (project / "session.tscn").write_text(SESSION_SCENE)
-    for script in ["session.gd", "shapes.gd"]:
+    for script in ["session.gd", "shapes.gd", "scripted_client.gd"]:
         shutil.copy(ENGINE_TESTS / "project" / script, project / script)
     # The editor writes these when it imports a project; a runtime that is given none loads no
     # extension, and says so about a missing class cache.

@@ -15,10 +15,12 @@ namespace {
 using engine_host_tool::to_json;
 
 int usage() {
-  std::cerr << "usage: engine-host EXTENSION.gdextension --list-methods CLASS\n"
-               "       engine-host EXTENSION.gdextension --call CLASS METHOD [ARG...]"
-               "   (each ARG a JSON value)\n"
-               "       engine-host EXTENSION.gdextension --script FILE\n";
+  std::cerr << "usage: engine-host EXTENSION.gdextension [--interface 4.2|4.3|4.4|newest] MODE\n"
+               "  MODE: --list-methods CLASS\n"
+               "        --call CLASS METHOD [ARG...]   (each ARG a JSON value)\n"
+               "        --script FILE\n"
+               "  --interface: the interface functions offered, those of Godot 4.2 (the default),\n"
+               "  4.3 or 4.4, or those of the newest engine built without deprecated functions\n";
   return 2;
 }
 
@@ -70,11 +72,28 @@ int script(engine::Host& host, const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 4) return usage();
+  const char* extension = argv[1];
+  auto interface_set = engine::InterfaceSet::godot_4_2;
+  if (std::string(argv[2]) == "--interface") {
+    const std::string set = argv[3];
+    if (set == "newest") {
+      interface_set = engine::InterfaceSet::newest;
+    } else if (set == "4.3") {
+      interface_set = engine::InterfaceSet::godot_4_3;
+    } else if (set == "4.4") {
+      interface_set = engine::InterfaceSet::godot_4_4;
+    } else if (set != "4.2") {
+      return usage();
+    }
+    argc -= 2;
+    argv += 2;
+    if (argc < 4) return usage();
+  }
   const std::string mode = argv[2];
   const bool known = (mode == "--list-methods" && argc == 4) || (mode == "--call" && argc >= 5) ||
                      (mode == "--script" && argc == 4);
   if (!known) return usage();
-  auto host = engine::Host::load(argv[1]);
+  auto host = engine::Host::load(extension, true, interface_set);
   if (!host) {
     std::cerr << "engine-host: " << host.error() << '\n';
     return 2;

@@ -72,6 +72,20 @@ std::string describe(const MethodDescription& method) {
   return text;
 }
 
+int minor_version(InterfaceSet set) {
+  switch (set) {
+    case InterfaceSet::godot_4_2:
+      return 2;
+    case InterfaceSet::godot_4_3:
+      return 3;
+    case InterfaceSet::godot_4_4:
+      return 4;
+    case InterfaceSet::newest:
+      return 6;
+  }
+  return 2;
+}
+
 Host::Host() = default;
 
 Host::~Host() { unload(); }
@@ -140,6 +154,13 @@ void close_library(Session& session) {
   session.library = nullptr;
 }
 
+// As Object::notification does: the extension's own callback, whatever script is attached.
+void notify(Session& session, const ObjectRep& object, std::int32_t what, bool reversed) {
+  if (!object.extension || !object.instance || !object.extension->info.notification_func) return;
+  ActiveScope scope(&session);
+  object.extension->info.notification_func(object.instance, what, reversed ? 1 : 0);
+}
+
 void run_virtual(Session& session, const ObjectRep& object, std::string_view callback,
                  const api::ConstTypePtr* args) {
   if (!object.extension || !object.instance) return;
@@ -152,10 +173,10 @@ void run_virtual(Session& session, const ObjectRep& object, std::string_view cal
 }  // namespace
 
 std::expected<std::unique_ptr<Host>, std::string> Host::load(
-    const std::filesystem::path& gdextension_path, bool echo) {
+    const std::filesystem::path& gdextension_path, bool echo, InterfaceSet interface_set) {
   use_host_values();
   std::unique_ptr<Host> host(new Host());
-  host->session_ = std::make_unique<Session>(echo);
+  host->session_ = std::make_unique<Session>(echo, interface_set);
   host->session_->config_path = gdextension_path;
   if (auto opened = open_library(*host->session_, gdextension_path); !opened) {
     return std::unexpected(opened.error());
@@ -254,7 +275,7 @@ std::expected<ObjectId, std::string> Host::instantiate(std::string_view class_na
     return std::unexpected("class " + in_quotes(class_name) + " cannot be instantiated");
   }
   ActiveScope scope(session_.get());
-  auto* object = static_cast<ObjectRep*>(cls->info.create_instance_func(cls->info.class_userdata));
+  auto* object = static_cast<ObjectRep*>(cls->create());
   if (!hosted::is_live_object(object)) {
     return std::unexpected("class " + in_quotes(class_name) + " made no object");
   }
@@ -284,7 +305,9 @@ bool Host::add_to_tree(ObjectId id) {
   object->in_tree = true;
   session_->tree.push_back(id);
   run_virtual(*session_, *object, "_enter_tree", nullptr);
+  notify(*session_, *object, api::notification_enter_tree, false);
   run_virtual(*session_, *object, "_ready", nullptr);
+  notify(*session_, *object, api::notification_ready, false);
   return true;
 }
 
@@ -292,7 +315,9 @@ bool Host::remove_from_tree(ObjectId id) {
   ObjectRep* object = session_->find_object(id);
   if (!object || !object->in_tree) return false;
   run_virtual(*session_, *object, "_exit_tree", nullptr);
+  notify(*session_, *object, api::notification_exit_tree, true);
   object->in_tree = false;
+  object->internal_processing = false;
   std::erase(session_->tree, id);
   return true;
 }
@@ -307,10 +332,16 @@ bool Host::free(ObjectId id) {
 
 void Host::frame(double delta) {
   const api::ConstTypePtr args[] = {&delta};
+  session_->process_delta = delta;
   const std::vector<ObjectId> order = session_->tree;
   for (const ObjectId id : order) {
     if (const ObjectRep* object = session_->find_object(id); object && object->in_tree) {
-      run_virtual(*session_, *object, "_process", args);
+      if (object->internal_processing) {
+        notify(*session_, *object, api::notification_internal_process, false);
+      }
+      // The object may have left the tree or gone meanwhile.
+      object = session_->find_object(id);
+      if (object && object->in_tree) run_virtual(*session_, *object, "_process", args);
     }
   }
 }

@@ -21,7 +21,7 @@ char process_token;
 void use_host_values() {
   if (connected()) return;
   std::string missing;
-  if (!connect(&get_proc_address, &process_token, &missing)) {
+  if (!connect(&get_proc_address, &process_token, &missing) || !finish_connection(&missing)) {
     std::fprintf(stderr, "FATAL: the host lacks interface functions: %s\n", missing.c_str());
     std::abort();
   }

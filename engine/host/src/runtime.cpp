@@ -48,13 +48,23 @@ ObjectRep& engine_singleton() {
   return engine;
 }
 
-// The one method bind the host offers: Engine.is_editor_hint().
+// The method binds the host offers.
 struct MethodBind {
   const char* class_name;
   const char* method;
   api::Int hash;
 };
 constexpr MethodBind editor_hint_bind{"Engine", "is_editor_hint", api::engine_is_editor_hint_hash};
+constexpr MethodBind version_info_bind{"Engine", "get_version_info",
+                                       api::engine_get_version_info_hash};
+constexpr MethodBind set_process_internal_bind{"Node", "set_process_internal",
+                                               api::node_set_process_internal_hash};
+constexpr MethodBind process_delta_bind{"Node", "get_process_delta_time",
+                                        api::node_get_process_delta_time_hash};
+constexpr MethodBind inside_tree_bind{"Node", "is_inside_tree", api::node_is_inside_tree_hash};
+constexpr const MethodBind* method_binds[] = {&editor_hint_bind, &version_info_bind,
+                                              &set_process_internal_bind, &process_delta_bind,
+                                              &inside_tree_bind};
 
 const std::string& text_of_name(api::ConstStringNamePtr name) {
   static const std::string none;
@@ -101,6 +111,9 @@ void print_warning(const char* description, const char* function, const char* fi
   print_to(OutputLine::Kind::Warning, description ? description : "", function, file, line);
 }
 
+// The host has no Help to show a class reference in; it takes the text as an editor would.
+void editor_help_load_xml_from_utf8_chars_and_len(const char*, api::Int) {}
+
 api::ObjectPtr global_get_singleton(api::ConstStringNamePtr name) {
   if (text_of_name(name) == "Engine") return &engine_singleton();
   report_error("Failed to retrieve non-existent singleton " + in_quotes(text_of_name(name)) + ".",
@@ -112,38 +125,61 @@ api::MethodBindPtr classdb_get_method_bind(api::ConstStringNamePtr class_name,
                                            api::ConstStringNamePtr method, api::Int hash) {
   const std::string& cls = text_of_name(class_name);
   const std::string& name = text_of_name(method);
-  if (cls != editor_hint_bind.class_name || name != editor_hint_bind.method) {
-    report_error("Method '" + cls + "." + name + "' not found.", "classdb_get_method_bind");
-    return nullptr;
+  for (const MethodBind* bind : method_binds) {
+    if (cls != bind->class_name || name != bind->method) continue;
+    if (hash != bind->hash) {
+      report_error("Hash mismatch for method '" + cls + "." + name + "', expected " +
+                       std::to_string(bind->hash) + ", got " + std::to_string(hash) + ".",
+                   "classdb_get_method_bind");
+      return nullptr;
+    }
+    return bind;
   }
-  if (hash != editor_hint_bind.hash) {
-    report_error("Hash mismatch for method '" + cls + "." + name + "', expected " +
-                     std::to_string(editor_hint_bind.hash) + ", got " + std::to_string(hash) + ".",
-                 "classdb_get_method_bind");
-    return nullptr;
-  }
-  return &editor_hint_bind;
+  report_error("Method '" + cls + "." + name + "' not found.", "classdb_get_method_bind");
+  return nullptr;
+}
+
+Var version_info(const Session* session) {
+  Dict info;
+  info.at(Var::of_text("major")) = Var::of_int(4);
+  info.at(Var::of_text("minor")) =
+      Var::of_int(minor_version(session ? session->interface_set : InterfaceSet::godot_4_2));
+  info.at(Var::of_text("patch")) = Var::of_int(0);
+  info.at(Var::of_text("status")) = Var::of_text("host");
+  return Var::of<Type::Dictionary>(info);
 }
 
 void object_method_bind_ptrcall(api::MethodBindPtr method, api::ObjectPtr object,
-                                const api::ConstTypePtr*, api::TypePtr result) {
-  if (method != &editor_hint_bind || object != &engine_singleton()) {
+                                const api::ConstTypePtr* args, api::TypePtr result) {
+  Session* session = active_session();
+  auto* rep = static_cast<ObjectRep*>(object);
+  if (method == &editor_hint_bind && object == &engine_singleton()) {
+    if (result) *static_cast<api::Bool*>(result) = session && session->editor_mode ? 1 : 0;
+  } else if (method == &version_info_bind && object == &engine_singleton()) {
+    if (result) *static_cast<Dict*>(result) = version_info(session).as<Type::Dictionary>();
+  } else if (method == &set_process_internal_bind && is_live_object(rep) &&
+             inherits(rep->owner, rep->builtin_class, "Node")) {
+    rep->internal_processing = *static_cast<const api::Bool*>(args[0]) != 0;
+  } else if (method == &inside_tree_bind && is_live_object(rep) &&
+             inherits(rep->owner, rep->builtin_class, "Node")) {
+    if (result) *static_cast<api::Bool*>(result) = rep->in_tree ? 1 : 0;
+  } else if (method == &process_delta_bind && is_live_object(rep) &&
+             inherits(rep->owner, rep->builtin_class, "Node")) {
+    if (result) *static_cast<double*>(result) = session ? session->process_delta : 0.0;
+  } else {
     report_error("The host has no such method on this object.", "object_method_bind_ptrcall");
-    return;
   }
-  const Session* session = active_session();
-  if (result) *static_cast<api::Bool*>(result) = session && session->editor_mode ? 1 : 0;
 }
 
 api::ObjectPtr classdb_construct_object(api::ConstStringNamePtr class_name) {
   const std::string& name = text_of_name(class_name);
   Session* session = active_session();
   if (ClassRecord* cls = session ? session->find_class(name) : nullptr) {
-    if (!cls->info.create_instance_func) {
+    if (!cls->can_create()) {
       report_error("Class " + in_quotes(name) + " cannot be instantiated.", "instantiate");
       return nullptr;
     }
-    return cls->info.create_instance_func(cls->info.class_userdata);
+    return cls->create();
   }
   if (!find_builtin(name) || name == "Engine") {
     report_error("Class " + in_quotes(name) + " is not a class the host can construct.",
@@ -184,15 +220,13 @@ void object_set_instance(api::ObjectPtr object, api::ConstStringNamePtr class_na
   rep->instance = instance;
 }
 
-void classdb_register_extension_class2(api::LibraryPtr library, api::ConstStringNamePtr class_name,
-                                       api::ConstStringNamePtr parent_class_name,
-                                       const api::ClassCreationInfo2* info) {
-  Session* session = session_for(library, "classdb_register_extension_class2");
-  if (!session) return;
+// Every registration form, once read into the 4.2 form and what differs from it.
+void register_class(Session* session, api::ConstStringNamePtr class_name,
+                    api::ConstStringNamePtr parent_class_name, ClassRecord&& from) {
   const std::string& name = text_of_name(class_name);
   const std::string& parent = text_of_name(parent_class_name);
   const char* where = "_register_extension_class_internal";
-  if (name.empty() || !info) {
+  if (name.empty()) {
     report_error("Attempt to register an extension class without a name or creation info.", where);
     return;
   }
@@ -208,16 +242,85 @@ void classdb_register_extension_class2(api::LibraryPtr library, api::ConstString
                  where);
     return;
   }
-  auto record = std::make_unique<ClassRecord>();
+  auto record = std::make_unique<ClassRecord>(std::move(from));
   record->name = Name(name);
-  record->info = *info;
   record->description.name = name;
   record->description.base = parent;
   record->description.instantiable =
-      !info->is_virtual && !info->is_abstract && info->create_instance_func != nullptr;
-  record->description.hidden = !info->is_exposed;
+      !record->info.is_virtual && !record->info.is_abstract && record->can_create();
+  record->description.hidden = !record->info.is_exposed;
+  record->description.runtime = record->is_runtime;
   session->classes.push_back(std::move(record));
 }
+
+template <class Info>
+api::ClassCreationInfo2 common_info(const Info& info) {
+  api::ClassCreationInfo2 common{};
+  common.is_virtual = info.is_virtual;
+  common.is_abstract = info.is_abstract;
+  common.is_exposed = info.is_exposed;
+  common.notification_func = info.notification_func;
+  common.free_instance_func = info.free_instance_func;
+  common.recreate_instance_func = info.recreate_instance_func;
+  common.class_userdata = info.class_userdata;
+  return common;
+}
+
+// The session a registration belongs to, when it has creation info at all.
+Session* registering_session(api::LibraryPtr library, const void* info, const char* function) {
+  Session* session = session_for(library, function);
+  if (session && !info) {
+    report_error("Attempt to register an extension class without a name or creation info.",
+                 "_register_extension_class_internal");
+    return nullptr;
+  }
+  return session;
+}
+
+void classdb_register_extension_class2(api::LibraryPtr library, api::ConstStringNamePtr class_name,
+                                       api::ConstStringNamePtr parent_class_name,
+                                       const api::ClassCreationInfo2* info) {
+  const char* function = "classdb_register_extension_class2";
+  Session* session = registering_session(library, info, function);
+  if (!session) return;
+  ClassRecord record;
+  record.info = *info;
+  record.description.registration = function;
+  register_class(session, class_name, parent_class_name, std::move(record));
+}
+
+void classdb_register_extension_class3(api::LibraryPtr library, api::ConstStringNamePtr class_name,
+                                       api::ConstStringNamePtr parent_class_name,
+                                       const api::ClassCreationInfo3* info) {
+  const char* function = "classdb_register_extension_class3";
+  Session* session = registering_session(library, info, function);
+  if (!session) return;
+  ClassRecord record;
+  record.info = common_info(*info);
+  record.info.create_instance_func = info->create_instance_func;
+  record.info.get_virtual_func = info->get_virtual_func;
+  record.is_runtime = info->is_runtime != 0;
+  record.description.registration = function;
+  register_class(session, class_name, parent_class_name, std::move(record));
+}
+
+// Versions 4 and 5 take the same record.
+template <const char* Function>
+void register_with_info4(api::LibraryPtr library, api::ConstStringNamePtr class_name,
+                         api::ConstStringNamePtr parent_class_name,
+                         const api::ClassCreationInfo4* info) {
+  Session* session = registering_session(library, info, Function);
+  if (!session) return;
+  ClassRecord record;
+  record.info = common_info(*info);
+  record.create2 = info->create_instance_func;
+  record.get_virtual2 = info->get_virtual_func;
+  record.is_runtime = info->is_runtime != 0;
+  record.description.registration = Function;
+  register_class(session, class_name, parent_class_name, std::move(record));
+}
+constexpr char register4_name[] = "classdb_register_extension_class4";
+constexpr char register5_name[] = "classdb_register_extension_class5";
 
 TypeDescription type_of(const api::PropertyInfo& info, api::ArgumentMetadata metadata) {
   TypeDescription type;
@@ -352,21 +455,66 @@ const LookupEntry object_functions[] = {
      as_interface_function<api::ObjectMethodBindPtrcall>(&object_method_bind_ptrcall)},
     {"classdb_construct_object",
      as_interface_function<api::ClassdbConstructObject>(&classdb_construct_object)},
+    {"classdb_construct_object2",
+     as_interface_function<api::ClassdbConstructObject>(&classdb_construct_object)},
     {"object_set_instance", as_interface_function<api::ObjectSetInstance>(&object_set_instance)},
     {"classdb_register_extension_class2",
      as_interface_function<api::ClassdbRegisterExtensionClass2>(
          &classdb_register_extension_class2)},
+    {"classdb_register_extension_class3",
+     as_interface_function<api::ClassdbRegisterExtensionClass3>(
+         &classdb_register_extension_class3)},
+    {"classdb_register_extension_class4",
+     as_interface_function<api::ClassdbRegisterExtensionClass4>(
+         &register_with_info4<register4_name>)},
+    {"classdb_register_extension_class5",
+     as_interface_function<api::ClassdbRegisterExtensionClass4>(
+         &register_with_info4<register5_name>)},
     {"classdb_register_extension_class_method",
      as_interface_function<api::ClassdbRegisterExtensionClassMethod>(
          &classdb_register_extension_class_method)},
     {"classdb_unregister_extension_class",
      as_interface_function<api::ClassdbUnregisterExtensionClass>(
          &classdb_unregister_extension_class)},
+    {"editor_help_load_xml_from_utf8_chars_and_len",
+     as_interface_function<void (*)(const char*, api::Int)>(
+         &editor_help_load_xml_from_utf8_chars_and_len)},
 };
 const std::size_t object_function_count = std::size(object_functions);
 
-api::InterfaceFunction lookup(const char* name) {
-  if (!name) return nullptr;
+namespace {
+
+// The functions that came or went between 4.2 and the newest engine: the minor version that
+// added each, and whether an engine built without deprecated functions lacks it. Every other
+// function the host has, each set offers.
+struct Versioned {
+  std::string_view name;
+  int since;
+  bool deprecated;
+};
+constexpr Versioned versioned[] = {
+    {"get_godot_version", 1, true},
+    {"string_new_with_utf8_chars_and_len", 1, true},
+    {"string_new_with_utf8_chars_and_len2", 3, false},
+    {"classdb_construct_object", 1, true},
+    {"classdb_construct_object2", 4, false},
+    {"classdb_register_extension_class2", 2, true},
+    {"classdb_register_extension_class3", 3, true},
+    {"classdb_register_extension_class4", 4, true},
+    {"classdb_register_extension_class5", 5, false},
+    {"editor_help_load_xml_from_utf8_chars_and_len", 3, false},
+};
+
+bool offered(std::string_view name, InterfaceSet set) {
+  for (const Versioned& function : versioned) {
+    if (function.name != name) continue;
+    if (set == InterfaceSet::newest && function.deprecated) return false;
+    return minor_version(set) >= function.since;
+  }
+  return true;
+}
+
+api::InterfaceFunction find_function(const char* name) {
   for (std::size_t i = 0; i < value_function_count; ++i) {
     if (std::strcmp(value_functions[i].name, name) == 0) return value_functions[i].function;
   }
@@ -376,12 +524,31 @@ api::InterfaceFunction lookup(const char* name) {
   return nullptr;
 }
 
+}  // namespace
+
+api::InterfaceFunction lookup(const char* name) {
+  if (!name) return nullptr;
+  const Session* session = active_session();
+  const InterfaceSet set = session ? session->interface_set : InterfaceSet::godot_4_2;
+  const api::InterfaceFunction function = offered(name, set) ? find_function(name) : nullptr;
+  if (!function) {
+    report_error("Attempt to get non-existent interface function: '" + std::string(name) + "'.",
+                 "get_interface_function");
+  }
+  return function;
+}
+
 void report_error(std::string_view description, const char* function) {
   print_to(OutputLine::Kind::Error, description, function, "engine/host", 0);
 }
 
 void report_warning(std::string_view description, const char* function) {
   print_to(OutputLine::Kind::Warning, description, function, "engine/host", 0);
+}
+
+api::ObjectPtr ClassRecord::create() const {
+  if (create2) return create2(info.class_userdata, 1);
+  return info.create_instance_func ? info.create_instance_func(info.class_userdata) : nullptr;
 }
 
 const MethodRecord* ClassRecord::find_method(std::string_view method) const {
@@ -394,8 +561,12 @@ const MethodRecord* ClassRecord::find_method(std::string_view method) const {
 api::ClassCallVirtual ClassRecord::virtual_call(std::string_view callback) {
   if (const auto found = virtuals.find(callback); found != virtuals.end()) return found->second;
   const Name name(callback);
-  const api::ClassCallVirtual call =
-      info.get_virtual_func ? info.get_virtual_func(info.class_userdata, &name) : nullptr;
+  api::ClassCallVirtual call = nullptr;
+  if (get_virtual2) {
+    call = get_virtual2(info.class_userdata, &name, 0);
+  } else if (info.get_virtual_func) {
+    call = info.get_virtual_func(info.class_userdata, &name);
+  }
   virtuals.emplace(std::string(callback), call);
   return call;
 }
@@ -417,7 +588,9 @@ bool inherits(const Session* session, std::string_view class_name, std::string_v
   return false;
 }
 
-Session::Session(bool echo_on) : echo(echo_on) { sessions().push_back(this); }
+Session::Session(bool echo_on, InterfaceSet set) : echo(echo_on), interface_set(set) {
+  sessions().push_back(this);
+}
 
 Session::~Session() {
   std::vector<ObjectRep*> leftovers;

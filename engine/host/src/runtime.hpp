@@ -18,7 +18,8 @@
 
 namespace engine::hosted {
 
-// The interface function called `name`, or null.
+// The interface function called `name` in the interface set of the session in charge, or null
+// with the engine's error printed.
 api::InterfaceFunction lookup(const char* name);
 
 // Prints as the engine's error output does, to the session in charge (standard error with none).
@@ -41,7 +42,15 @@ struct MethodRecord {
 struct ClassRecord {
   ClassDescription description;
   Name name;
+  // The registration in the 4.2 form; a newer one's creation and lookup, whose signatures
+  // differ, are kept beside it.
   api::ClassCreationInfo2 info{};
+  api::ClassCreateInstance2 create2 = nullptr;
+  api::ClassGetVirtual2 get_virtual2 = nullptr;
+  bool is_runtime = false;
+  // Whether the class can make objects, and making one.
+  bool can_create() const { return info.create_instance_func || create2; }
+  api::ObjectPtr create() const;
   std::vector<std::unique_ptr<MethodRecord>> methods;
   // What the virtual lookup answered, asked once per name as the engine does.
   std::map<std::string, api::ClassCallVirtual, std::less<>> virtuals;
@@ -60,6 +69,7 @@ struct ObjectRep {
   api::InstancePtr instance = nullptr;
   ObjectId id = 0;
   bool in_tree = false;
+  bool internal_processing = false;
 };
 
 // Whether `class_name` is `ancestor` or inherits from it, through registered and built-in classes.
@@ -69,7 +79,7 @@ bool is_builtin_class(std::string_view name);
 // One loaded library and everything the engine keeps for it.
 class Session {
  public:
-  explicit Session(bool echo);
+  Session(bool echo, InterfaceSet interface_set);
   ~Session();
 
   api::LibraryPtr token() { return this; }
@@ -98,6 +108,9 @@ class Session {
   std::vector<ObjectId> tree;
   ObjectId next_id = 1;
   bool echo = true;
+  InterfaceSet interface_set = InterfaceSet::godot_4_2;
+  // What Node.get_process_delta_time() answers during a frame.
+  double process_delta = 0.0;
   bool error_printing = true;
   bool editor_mode = false;
   std::vector<OutputLine> output;

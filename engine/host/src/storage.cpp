@@ -73,6 +73,19 @@ const std::u32string& Str::text() const {
   return rep_ ? rep_->text : empty;
 }
 
+std::u32string& Str::writable() {
+  if (!rep_) {
+    rep_ = new Rep{1, {}};
+    ++counts().strings;
+  } else if (rep_->users > 1) {
+    Rep* own = new Rep{1, rep_->text};
+    ++counts().strings;
+    release();
+    rep_ = own;
+  }
+  return rep_->text;
+}
+
 std::size_t Str::users() const { return rep_ ? rep_->users : 0; }
 
 struct Name::Rep {

@@ -44,6 +44,8 @@ class Str {
   static Str from_utf8(std::string_view utf8);
   std::string utf8() const;
   const std::u32string& text() const;
+  // The code points of this value alone, for writing in place.
+  std::u32string& writable();
   bool empty() const { return text().empty(); }
   std::size_t users() const;
 

@@ -63,8 +63,12 @@ void to_type(api::TypePtr dest, api::VariantPtr source) {
   out = value.as<T>();
 }
 
+void variant_from_path(api::VariantPtr dest, api::TypePtr source);
+
 api::VariantFromType get_variant_from_type_constructor(api::Type type) {
   switch (type) {
+    case Type::NodePath:
+      return &variant_from_path;
     case Type::Nil:
       return &from_type<Type::Nil>;
     case Type::Bool:
@@ -98,8 +102,22 @@ api::VariantFromType get_variant_from_type_constructor(api::Type type) {
   }
 }
 
+// The host's scripts make no NodePath, so no Variant holds one; the conversions exist because
+// every engine has them.
+void path_from_variant(api::TypePtr dest, api::VariantPtr source) {
+  report_error("A Variant of type '" + std::string(type_name(Var::at(source).type())) +
+                   "' was read as 'NodePath'.",
+               "type_from_variant");
+  *static_cast<Name*>(dest) = Name();
+}
+void variant_from_path(api::VariantPtr dest, api::TypePtr source) {
+  new (dest) Var(Var::of<Type::String>(Str(static_cast<const Name*>(source)->text())));
+}
+
 api::TypeFromVariant get_variant_to_type_constructor(api::Type type) {
   switch (type) {
+    case Type::NodePath:
+      return &path_from_variant;
     case Type::Bool:
       return &to_type<Type::Bool>;
     case Type::Int:
@@ -144,6 +162,11 @@ void destroy(api::TypePtr self) {
   static_cast<Value*>(self)->~Value();
 }
 
+// String constructors 2 and 3 take a StringName and a NodePath, both held as names here.
+void string_from_name(api::TypePtr dest, const api::ConstTypePtr* args) {
+  new (dest) Str(static_cast<const Name*>(args[0])->text());
+}
+
 template <class Value>
 api::PtrConstructor constructor(std::int32_t index) {
   if (index == 0) return &make_default<Value>;
@@ -160,7 +183,9 @@ api::PtrConstructor variant_get_ptr_constructor(api::Type type, std::int32_t ind
     case Type::Float:
       return constructor<double>(index);
     case Type::String:
-      return constructor<Str>(index);
+      return index == 2 || index == 3 ? &string_from_name : constructor<Str>(index);
+    case Type::NodePath:
+      return constructor<Name>(index);
     case Type::Vector2:
       return constructor<Vec2>(index);
     case Type::StringName:
@@ -188,6 +213,7 @@ api::PtrDestructor variant_get_ptr_destructor(api::Type type) {
     case Type::String:
       return &destroy<Str>;
     case Type::StringName:
+    case Type::NodePath:
       return &destroy<Name>;
     case Type::Dictionary:
       return &destroy<Dict>;
@@ -346,6 +372,43 @@ void string_new_with_utf8_chars_and_len(api::StringPtr dest, const char* content
   new (dest) Str(Str::from_utf8(bytes_of(contents, size)));
 }
 
+api::Int string_new_with_utf8_chars_and_len2(api::StringPtr dest, const char* contents,
+                                             api::Int size) {
+  string_new_with_utf8_chars_and_len(dest, contents, size);
+  return 0;
+}
+
+void string_new_with_latin1_chars(api::StringPtr dest, const char* contents) {
+  const std::string_view bytes = contents ? contents : "";
+  new (dest) Str(std::u32string(bytes.begin(), bytes.end()));
+}
+
+bool in_range(api::Int index, std::size_t size, const char* function);
+
+// As in the engine: `size` counts the terminator too, which the caller writes.
+api::Int string_resize(api::StringPtr self, api::Int size) {
+  self_as<Str>(self).writable().resize(size > 0 ? static_cast<std::size_t>(size - 1) : 0);
+  return 0;
+}
+
+char32_t* string_operator_index(api::StringPtr self, api::Int index) {
+  std::u32string& text = self_as<Str>(self).writable();
+  // The terminator's place is writable too.
+  if (!in_range(index, text.size() + 1, "string_operator_index")) return nullptr;
+  return text.data() + index;
+}
+
+api::Int string_to_utf32_chars(api::ConstStringPtr self, char32_t* text,
+                               api::Int max_write_length) {
+  const std::u32string& code_points = static_cast<const Str*>(self)->text();
+  const auto length = static_cast<api::Int>(code_points.size());
+  if (text && max_write_length > 0) {
+    std::memcpy(text, code_points.data(),
+                static_cast<std::size_t>(std::min(length, max_write_length)) * sizeof(char32_t));
+  }
+  return length;
+}
+
 api::Int string_to_utf8_chars(api::ConstStringPtr self, char* text, api::Int max_write_length) {
   const std::string bytes = static_cast<const Str*>(self)->utf8();
   const auto length = static_cast<api::Int>(bytes.size());
@@ -472,7 +535,17 @@ const LookupEntry value_functions[] = {
      as_interface_function<api::VariantGetPtrBuiltinMethod>(&variant_get_ptr_builtin_method)},
     {"string_new_with_utf8_chars_and_len",
      as_interface_function<api::StringNewWithUtf8CharsAndLen>(&string_new_with_utf8_chars_and_len)},
+    {"string_new_with_utf8_chars_and_len2",
+     as_interface_function<api::StringNewWithUtf8CharsAndLen2>(
+         &string_new_with_utf8_chars_and_len2)},
+    {"string_new_with_latin1_chars",
+     as_interface_function<api::StringNewWithLatin1Chars>(&string_new_with_latin1_chars)},
+    {"string_resize", as_interface_function<api::StringResize>(&string_resize)},
+    {"string_operator_index",
+     as_interface_function<api::StringOperatorIndex>(&string_operator_index)},
     {"string_to_utf8_chars", as_interface_function<api::StringToUtf8Chars>(&string_to_utf8_chars)},
+    {"string_to_utf32_chars",
+     as_interface_function<api::StringToUtf32Chars>(&string_to_utf32_chars)},
     {"string_name_new_with_utf8_chars_and_len",
      as_interface_function<api::StringNameNewWithUtf8CharsAndLen>(
          &string_name_new_with_utf8_chars_and_len)},

@@ -9,12 +9,21 @@
 // printed as an error naming the class and the method, and a variant call reports the call as
 // failed.
 //
-// Classes are not tool classes: while the engine runs as the editor, their engine callbacks
-// (such as `_process`) do nothing.
+// A node class runs its frame step and its leaving of the tree from the engine's notifications
+// (internal processing, which the node switches on when it enters the tree, and the exit-tree
+// notification), as the engine's own nodes do: a script attached to the node, with a `_process`
+// or `_exit_tree` of its own, cannot switch them off. Classes are not tool classes: while the
+// engine runs as the editor, the frame step and the exit step do nothing; where the engine offers
+// it, a class is registered as a runtime class, which the editor does not run at all.
+//
+// While a node is in the tree, calls from any thread but the engine's main thread are refused,
+// as the engine's own nodes refuse them.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -29,6 +38,8 @@
 
 namespace engine {
 
+// Both print through the engine's error output, naming the script method being called (or
+// "client_ext" outside any call) and the source file relative to the repository.
 void print_warning(std::string_view text,
                    std::source_location where = std::source_location::current());
 void print_error(std::string_view text,
@@ -39,34 +50,56 @@ void unregister_class(std::string_view name);
 
 namespace detail {
 
-// What a call needs to name itself in an error.
+// What a call needs to name itself in an error, and what it answers when it is refused.
 struct MethodRecord {
   std::string class_name;
   std::string name;
   std::vector<std::string> parameter_names;
+  // Set where the method has a neutral answer other than its result type's default.
+  std::optional<double> refused_answer;
 };
 
-struct VirtualRecord {
-  StringName name;
-  api::ClassCallVirtual call;
-  MethodRecord* record;
+struct ClassRecord;
+
+// What the engine holds as the instance of an object: the object itself, whether it is in the
+// tree, and the C++ value.
+struct Instance {
+  api::ObjectPtr object = nullptr;
+  const ClassRecord* record = nullptr;
+  std::atomic<bool> in_tree{false};
+  void* value = nullptr;
+  void (*destroy)(Instance*) = nullptr;
+};
+
+// The frame step and the exit step of a node class, run from its notifications.
+struct NodeSteps {
+  void (*frame)(void* value, double delta) = nullptr;
+  void (*exit_tree)(void* value) = nullptr;
+  const MethodRecord* frame_record = nullptr;
+  const MethodRecord* exit_record = nullptr;
 };
 
 // Everything a registration hands the engine lives here until the class is unregistered.
 struct ClassRecord {
+  ClassRecord(std::string text, StringName name_of_class, StringName name_of_base,
+              Instance* (*make_instance)())
+      : name(std::move(text)),
+        class_name(std::move(name_of_class)),
+        base_name(std::move(name_of_base)),
+        make(make_instance) {}
+
   std::string name;
   StringName class_name;
   StringName base_name;
+  Instance* (*make)();
   std::deque<MethodRecord> methods;
-  std::deque<VirtualRecord> virtuals;
   std::deque<StringName> names;
   std::deque<String> texts;
+  NodeSteps steps;
 };
 
 struct ClassCallbacks {
-  api::ClassCreateInstance create;
-  api::ClassFreeInstance free;
-  api::ClassRecreateInstance recreate;
+  Instance* (*make)();
 };
 
 struct MethodSignature {
@@ -78,22 +111,35 @@ struct MethodSignature {
 
 ClassRecord* register_class(std::string_view name, std::string_view base,
                             const ClassCallbacks& callbacks);
-void register_method(ClassRecord& owner, std::string_view name,
-                     std::vector<std::string> parameter_names, const MethodSignature& signature,
-                     api::MethodCall call, api::MethodPtrCall pointer_call);
-MethodRecord& register_virtual(ClassRecord& owner, std::string_view name,
-                               api::ClassCallVirtual call);
+MethodRecord& register_method(ClassRecord& owner, std::string_view name,
+                              std::vector<std::string> parameter_names,
+                              const MethodSignature& signature, api::MethodCall call,
+                              api::MethodPtrCall pointer_call);
+MethodRecord& register_step(ClassRecord& owner, std::string_view name);
 
-// The engine object of the base class, or nullptr.
-api::ObjectPtr construct_base(const ClassRecord& record);
-void attach_instance(const ClassRecord& record, api::ObjectPtr object, void* instance);
 // True while the engine runs as the editor.
 bool editor_hint();
+// False, with the engine's error printed, for a call from another thread while the node is in
+// the tree.
+bool callable_here(const Instance& instance, const MethodRecord& record);
 
 // Prints "Class.method: problem".
 void report_failure(const MethodRecord& record, std::string_view problem);
 void report_fault(std::string_view class_name, std::string_view method, std::exception_ptr fault);
 void report_refusal(const MethodRecord& record, std::size_t argument, const Refusal& refusal);
+
+// The method being called on this thread, which names what the body prints.
+class CurrentMethod {
+ public:
+  explicit CurrentMethod(const MethodRecord* record);
+  ~CurrentMethod();
+  CurrentMethod(const CurrentMethod&) = delete;
+  CurrentMethod& operator=(const CurrentMethod&) = delete;
+  static const MethodRecord* get();
+
+ private:
+  const MethodRecord* previous_;
+};
 
 // Runs `body`; a thrown exception is printed and yields false.
 template <class Body>
@@ -139,6 +185,31 @@ MethodSignature signature_of(std::index_sequence<I...>) {
   return signature;
 }
 
+template <auto M>
+auto& value_of(api::InstancePtr instance) {
+  using Traits = MethodTraits<decltype(M)>;
+  return *static_cast<typename Traits::Instance*>(static_cast<Instance*>(instance)->value);
+}
+
+// A refused call's answer: the method's own neutral answer where it has one, else the result
+// type's default (which a pointer call's result already holds).
+template <auto M>
+void answer_refused(const MethodRecord& record, void* result, bool to_variant) {
+  using R = typename MethodTraits<decltype(M)>::Result;
+  if constexpr (!std::is_void_v<R>) {
+    if (!result) return;
+    R neutral{};
+    if constexpr (std::is_arithmetic_v<R>) {
+      if (record.refused_answer) neutral = static_cast<R>(*record.refused_answer);
+    }
+    if (to_variant) {
+      Variant::from_native(result) = ValueTraits<R>::to_variant(neutral);
+    } else if (std::is_arithmetic_v<R> && record.refused_answer) {
+      ValueTraits<R>::write(result, std::move(neutral));
+    }
+  }
+}
+
 template <auto M, class... Done>
 void run_body(typename MethodTraits<decltype(M)>::Instance& self, void* result, bool to_variant,
               Done&... done) {
@@ -168,13 +239,19 @@ void variant_step(const MethodRecord& record, typename MethodTraits<decltype(M)>
     using A = std::tuple_element_t<I, typename Traits::Arguments>;
     auto converted = ValueTraits<A>::from_variant(Variant::from_native(args[I]));
     if (!converted) {
-      // The engine prints its own error for a refused call; ours adds what it cannot know.
-      if (converted.error().kind != Refusal::Kind::WrongType) {
-        report_refusal(record, I, converted.error());
+      if (converted.error().kind == Refusal::Kind::WrongType) {
+        // The engine prints its own error for a value of the wrong type.
+        error->error = api::CallErrorType::InvalidArgument;
+        error->argument = static_cast<std::int32_t>(I);
+        error->expected = static_cast<std::int32_t>(ValueTraits<A>::info.type);
+        return;
       }
-      error->error = api::CallErrorType::InvalidArgument;
-      error->argument = static_cast<std::int32_t>(I);
-      error->expected = static_cast<std::int32_t>(ValueTraits<A>::info.type);
+      // A value of the right type that does not fit: the engine would call it a type error of
+      // the same type, so the one line that says what was wrong is ours and the engine's call
+      // goes through with the neutral answer.
+      report_refusal(record, I, converted.error());
+      answer_refused<M>(record, result, true);
+      error->error = api::CallErrorType::Ok;
       return;
     }
     variant_step<M, I + 1>(record, self, args, result, error, done..., *converted);
@@ -193,6 +270,7 @@ void pointer_step(const MethodRecord& record, typename MethodTraits<decltype(M)>
     auto converted = ValueTraits<A>::from_pointer(args[I]);
     if (!converted) {
       report_refusal(record, I, converted.error());
+      answer_refused<M>(record, result, false);
       return;
     }
     pointer_step<M, I + 1>(record, self, args, result, done..., *converted);
@@ -217,7 +295,12 @@ void variant_call(void* method_userdata, api::InstancePtr instance,
     error->error = api::CallErrorType::InstanceIsNull;
     return;
   }
-  auto& self = *static_cast<typename Traits::Instance*>(instance);
+  if (!callable_here(*static_cast<const Instance*>(instance), record)) {
+    answer_refused<M>(record, result, true);
+    return;
+  }
+  const CurrentMethod current(&record);
+  auto& self = value_of<M>(instance);
   const bool ran = guarded(record.class_name, record.name,
                            [&] { variant_step<M, 0>(record, self, args, result, error); });
   if (!ran) error->error = api::CallErrorType::InvalidMethod;
@@ -226,69 +309,56 @@ void variant_call(void* method_userdata, api::InstancePtr instance,
 template <auto M>
 void pointer_call(void* method_userdata, api::InstancePtr instance, const api::ConstTypePtr* args,
                   api::TypePtr result) {
-  using Traits = MethodTraits<decltype(M)>;
   const auto& record = *static_cast<const MethodRecord*>(method_userdata);
   if (!instance) return;
-  auto& self = *static_cast<typename Traits::Instance*>(instance);
+  if (!callable_here(*static_cast<const Instance*>(instance), record)) {
+    answer_refused<M>(record, result, false);
+    return;
+  }
+  const CurrentMethod current(&record);
+  auto& self = value_of<M>(instance);
   guarded(record.class_name, record.name, [&] { pointer_step<M, 0>(record, self, args, result); });
 }
 
-// Set when the callback is registered; the engine's virtual call carries no user data.
 template <auto M>
-inline const MethodRecord* virtual_record = nullptr;
-
-template <auto M>
-void virtual_call(api::InstancePtr instance, const api::ConstTypePtr* args, api::TypePtr result) {
+void frame_step(void* value, double delta) {
   using Traits = MethodTraits<decltype(M)>;
-  const MethodRecord* record = virtual_record<M>;
-  if (!instance || !record || editor_hint()) return;
-  auto& self = *static_cast<typename Traits::Instance*>(instance);
-  guarded(record->class_name, record->name,
-          [&] { pointer_step<M, 0>(*record, self, args, result); });
+  (static_cast<typename Traits::Instance*>(value)->*M)(delta);
 }
 
-template <class T>
-api::ObjectPtr create_instance(void* class_userdata) {
-  const auto& record = *static_cast<const ClassRecord*>(class_userdata);
-  T* instance = nullptr;
-  if (!guarded(record.name, "create", [&] { instance = new T(); })) return nullptr;
-  const api::ObjectPtr object = construct_base(record);
-  if (!object) {
-    guarded(record.name, "create", [&] { delete instance; });
-    return nullptr;
-  }
-  attach_instance(record, object, instance);
-  return object;
+template <auto M>
+void exit_step(void* value) {
+  using Traits = MethodTraits<decltype(M)>;
+  (static_cast<typename Traits::Instance*>(value)->*M)();
 }
 
+// The instance and its value in one allocation.
 template <class T>
-api::InstancePtr recreate_instance(void* class_userdata, api::ObjectPtr object) {
-  const auto& record = *static_cast<const ClassRecord*>(class_userdata);
-  T* instance = nullptr;
-  if (!guarded(record.name, "recreate", [&] { instance = new T(); })) return nullptr;
-  attach_instance(record, object, instance);
-  return instance;
-}
+struct Held : Instance {
+  T held;
+};
 
 template <class T>
-void free_instance(void* class_userdata, api::InstancePtr instance) {
-  const auto& record = *static_cast<const ClassRecord*>(class_userdata);
-  guarded(record.name, "free", [&] { delete static_cast<T*>(instance); });
+Instance* make_instance() {
+  auto* held = new Held<T>();
+  held->value = &held->held;
+  held->destroy = [](Instance* instance) { delete static_cast<Held<T>*>(instance); };
+  return held;
 }
 
 }  // namespace detail
 
-// Registers class T, built with its default constructor, and then its methods and callbacks:
+// Registers class T, built with its default constructor, and then its methods and steps:
 //   ClassBinder<NetClient>("NetClient", "Node")
 //       .method<&NetClient::check_name>("check_name", "name")
-//       .virtual_method<&NetClient::process>("_process");
+//       .method<&NetClient::get_tile>("get_tile", "x", "y").answering_refused(3)
+//       .frame_step<&NetClient::process>()
+//       .exit_step<&NetClient::exit_tree>();
 template <class T>
 class ClassBinder {
  public:
   ClassBinder(std::string_view name, std::string_view base)
-      : record_(detail::register_class(name, base,
-                                       {&detail::create_instance<T>, &detail::free_instance<T>,
-                                        &detail::recreate_instance<T>})) {}
+      : record_(detail::register_class(name, base, {&detail::make_instance<T>})) {}
 
   bool registered() const { return record_ != nullptr; }
 
@@ -298,25 +368,45 @@ class ClassBinder {
     static_assert(std::is_same_v<typename Traits::Class, T>, "a method of another class");
     static_assert(sizeof...(Names) == Traits::arity, "one name per parameter");
     if (!record_) return *this;
-    detail::register_method(*record_, name, {std::string(parameter_names)...},
-                            detail::signature_of<Traits>(std::make_index_sequence<Traits::arity>{}),
-                            &detail::variant_call<M>, &detail::pointer_call<M>);
+    last_ = &detail::register_method(
+        *record_, name, {std::string(parameter_names)...},
+        detail::signature_of<Traits>(std::make_index_sequence<Traits::arity>{}),
+        &detail::variant_call<M>, &detail::pointer_call<M>);
     return *this;
   }
 
-  // An engine callback such as "_process"; its arguments arrive as in a pointer call.
+  // What the method registered last answers to a refused call, where its neutral answer is not
+  // its result type's default (a number).
+  ClassBinder& answering_refused(double neutral) {
+    if (last_) last_->refused_answer = neutral;
+    return *this;
+  }
+
+  // The node's frame step, `void (double delta)`, run on every internal-process notification.
   template <auto M>
-  ClassBinder& virtual_method(std::string_view name) {
+  ClassBinder& frame_step() {
     static_assert(std::is_same_v<typename detail::MethodTraits<decltype(M)>::Class, T>);
     if (record_) {
-      detail::virtual_record<M> =
-          &detail::register_virtual(*record_, name, &detail::virtual_call<M>);
+      record_->steps.frame = &detail::frame_step<M>;
+      record_->steps.frame_record = &detail::register_step(*record_, "_process");
+    }
+    return *this;
+  }
+
+  // The node's exit step, `void ()`, run on the exit-tree notification.
+  template <auto M>
+  ClassBinder& exit_step() {
+    static_assert(std::is_same_v<typename detail::MethodTraits<decltype(M)>::Class, T>);
+    if (record_) {
+      record_->steps.exit_tree = &detail::exit_step<M>;
+      record_->steps.exit_record = &detail::register_step(*record_, "_exit_tree");
     }
     return *this;
   }
 
  private:
   detail::ClassRecord* record_;
+  detail::MethodRecord* last_ = nullptr;
 };
 
 }  // namespace engine

@@ -2,8 +2,10 @@
 
 // The engine's extension interface, as far as this binding uses it: the records, callbacks and
 // functions that cross the boundary between the engine and an extension library, declared from
-// the engine's own description of its interface. Only functions the engine has offered since 4.1
-// or 4.2 appear here, so that a library built on them loads in 4.2 and in every later 4.x.
+// the engine's own description of its interface. Most functions are those the engine has offered
+// since 4.1 or 4.2 and keeps in every later 4.x; where a later engine replaced one (and an engine
+// built without deprecated functions lacks the old one), both forms appear, and the binding takes
+// the newest that the running engine has.
 //
 // The engine hands out one function, the lookup; everything else is fetched through it by the
 // name given beside each signature below. Values cross as untyped pointers to storage of the
@@ -26,6 +28,7 @@ using ConstStringPtr = const void*;
 using StringNamePtr = void*;
 using ConstStringNamePtr = const void*;
 using ObjectPtr = void*;
+using ConstObjectPtr = const void*;
 using MethodBindPtr = const void*;
 // What the extension attaches to an engine object: for us, the C++ instance.
 using InstancePtr = void*;
@@ -49,6 +52,7 @@ enum class Type : std::int32_t {
   String = 4,
   Vector2 = 5,
   StringName = 21,
+  NodePath = 22,
   Object = 24,
   Dictionary = 27,
   Array = 28,
@@ -158,6 +162,10 @@ struct ClassMethodInfo {
   VariantPtr* default_arguments;
 };
 
+// Every notification the object receives, whatever script is attached; `reversed` is set for
+// those the engine sends from the most derived class up (such as leaving the tree).
+using ClassNotification = void (*)(InstancePtr instance, std::int32_t what, Bool reversed);
+
 // An engine callback the class overrides, such as `_process`: arguments as in a pointer call.
 using ClassCallVirtual = void (*)(InstancePtr instance, const ConstTypePtr* args, TypePtr result);
 // NULL when the class does not override the callback called `name`.
@@ -167,6 +175,11 @@ using ClassCreateInstance = ObjectPtr (*)(void* class_userdata);
 using ClassFreeInstance = void (*)(void* class_userdata, InstancePtr instance);
 // Attaches a new instance to an object that outlived a reload of the library.
 using ClassRecreateInstance = InstancePtr (*)(void* class_userdata, ObjectPtr object);
+// From 4.4: whether the object still needs its post-initialisation notification.
+using ClassCreateInstance2 = ObjectPtr (*)(void* class_userdata, Bool notify_postinitialize);
+// From 4.4: the lookup also gets the callback's hash.
+using ClassGetVirtual2 = ClassCallVirtual (*)(void* class_userdata, ConstStringNamePtr name,
+                                              std::uint32_t hash);
 // A callback slot this library leaves empty; only its place in the record matters.
 using UnusedCallback = void (*)();
 
@@ -181,7 +194,7 @@ struct ClassCreationInfo2 {
   UnusedCallback property_can_revert_func;
   UnusedCallback property_get_revert_func;
   UnusedCallback validate_property_func;
-  UnusedCallback notification_func;
+  ClassNotification notification_func;
   UnusedCallback to_string_func;
   UnusedCallback reference_func;
   UnusedCallback unreference_func;
@@ -194,6 +207,61 @@ struct ClassCreationInfo2 {
   UnusedCallback get_rid_func;
   void* class_userdata;
 };
+
+// From 4.3: a runtime class is one the editor holds a placeholder for instead of running it.
+struct ClassCreationInfo3 {
+  Bool is_virtual;
+  Bool is_abstract;
+  Bool is_exposed;
+  Bool is_runtime;
+  UnusedCallback set_func;
+  UnusedCallback get_func;
+  UnusedCallback get_property_list_func;
+  UnusedCallback free_property_list_func;
+  UnusedCallback property_can_revert_func;
+  UnusedCallback property_get_revert_func;
+  UnusedCallback validate_property_func;
+  ClassNotification notification_func;
+  UnusedCallback to_string_func;
+  UnusedCallback reference_func;
+  UnusedCallback unreference_func;
+  ClassCreateInstance create_instance_func;
+  ClassFreeInstance free_instance_func;
+  ClassRecreateInstance recreate_instance_func;
+  ClassGetVirtual get_virtual_func;
+  UnusedCallback get_virtual_call_data_func;
+  UnusedCallback call_virtual_with_data_func;
+  UnusedCallback get_rid_func;
+  void* class_userdata;
+};
+
+// From 4.4, and unchanged as the record of classdb_register_extension_class5 (4.5).
+struct ClassCreationInfo4 {
+  Bool is_virtual;
+  Bool is_abstract;
+  Bool is_exposed;
+  Bool is_runtime;
+  ConstStringPtr icon_path;
+  UnusedCallback set_func;
+  UnusedCallback get_func;
+  UnusedCallback get_property_list_func;
+  UnusedCallback free_property_list_func;
+  UnusedCallback property_can_revert_func;
+  UnusedCallback property_get_revert_func;
+  UnusedCallback validate_property_func;
+  ClassNotification notification_func;
+  UnusedCallback to_string_func;
+  UnusedCallback reference_func;
+  UnusedCallback unreference_func;
+  ClassCreateInstance2 create_instance_func;
+  ClassFreeInstance free_instance_func;
+  ClassRecreateInstance recreate_instance_func;
+  ClassGetVirtual2 get_virtual_func;
+  UnusedCallback get_virtual_call_data_func;
+  UnusedCallback call_virtual_with_data_func;
+  void* class_userdata;
+};
+using ClassCreationInfo5 = ClassCreationInfo4;
 
 struct GodotVersion {
   std::uint32_t major;
@@ -235,9 +303,19 @@ using VariantGetPtrBuiltinMethod = PtrBuiltInMethod (*)(Type type, ConstStringNa
 
 // "string_new_with_utf8_chars_and_len": `dest` is uninitialised; `size` counts bytes.
 using StringNewWithUtf8CharsAndLen = void (*)(StringPtr dest, const char* contents, Int size);
+// "string_new_with_utf8_chars_and_len2" (4.3): the same, answering an error code.
+using StringNewWithUtf8CharsAndLen2 = Int (*)(StringPtr dest, const char* contents, Int size);
+// "string_new_with_latin1_chars": from a NUL-terminated text of one byte a character.
+using StringNewWithLatin1Chars = void (*)(StringPtr dest, const char* contents);
+// "string_resize": `size` counts code points including the terminator, which the caller writes.
+using StringResize = Int (*)(StringPtr self, Int size);
+// "string_operator_index": the code point at `index`; NULL past the terminator.
+using StringOperatorIndex = char32_t* (*)(StringPtr self, Int index);
 // "string_to_utf8_chars": writes at most `max_write_length` bytes, no terminator; returns the
 // full length in bytes (call with a null buffer to learn it).
 using StringToUtf8Chars = Int (*)(ConstStringPtr self, char* text, Int max_write_length);
+// "string_to_utf32_chars": the same in code points.
+using StringToUtf32Chars = Int (*)(ConstStringPtr self, char32_t* text, Int max_write_length);
 // "string_name_new_with_utf8_chars_and_len"
 using StringNameNewWithUtf8CharsAndLen = void (*)(StringNamePtr dest, const char* contents,
                                                   Int size);
@@ -273,7 +351,8 @@ using ClassdbGetMethodBind = MethodBindPtr (*)(ConstStringNamePtr class_name,
 // "object_method_bind_ptrcall"
 using ObjectMethodBindPtrcall = void (*)(MethodBindPtr method, ObjectPtr object,
                                          const ConstTypePtr* args, TypePtr result);
-// "classdb_construct_object"
+// "classdb_construct_object", and "classdb_construct_object2" (4.4), which leaves the
+// post-initialisation notification to the caller.
 using ClassdbConstructObject = ObjectPtr (*)(ConstStringNamePtr class_name);
 // "object_set_instance"
 using ObjectSetInstance = void (*)(ObjectPtr object, ConstStringNamePtr class_name,
@@ -282,6 +361,13 @@ using ObjectSetInstance = void (*)(ObjectPtr object, ConstStringNamePtr class_na
 using ClassdbRegisterExtensionClass2 = void (*)(LibraryPtr library, ConstStringNamePtr class_name,
                                                 ConstStringNamePtr parent_class_name,
                                                 const ClassCreationInfo2* info);
+// "classdb_register_extension_class3" (4.3), "4" (4.4), "5" (4.5)
+using ClassdbRegisterExtensionClass3 = void (*)(LibraryPtr library, ConstStringNamePtr class_name,
+                                                ConstStringNamePtr parent_class_name,
+                                                const ClassCreationInfo3* info);
+using ClassdbRegisterExtensionClass4 = void (*)(LibraryPtr library, ConstStringNamePtr class_name,
+                                                ConstStringNamePtr parent_class_name,
+                                                const ClassCreationInfo4* info);
 // "classdb_register_extension_class_method"
 using ClassdbRegisterExtensionClassMethod = void (*)(LibraryPtr library,
                                                      ConstStringNamePtr class_name,
@@ -324,5 +410,22 @@ inline constexpr Int packed_array_resize_hash = 848867239;
 
 // Engine.is_editor_hint() -> bool, on the "Engine" singleton.
 inline constexpr Int engine_is_editor_hint_hash = 36873697;
+// Engine.get_version_info() -> Dictionary ("major", "minor", ...): every 4.x engine has it, while
+// no one version function is in all of them.
+inline constexpr Int engine_get_version_info_hash = 3102165223;
+// Node.set_process_internal(bool), Node.get_process_delta_time() -> float.
+inline constexpr Int node_set_process_internal_hash = 2586408642;
+inline constexpr Int node_get_process_delta_time_hash = 1740695150;
+// Node.is_inside_tree() -> bool
+inline constexpr Int node_is_inside_tree_hash = 36873697;
+
+// Notifications, from the engine's Object and Node.
+inline constexpr std::int32_t notification_enter_tree = 10;
+inline constexpr std::int32_t notification_exit_tree = 11;
+inline constexpr std::int32_t notification_ready = 13;
+inline constexpr std::int32_t notification_internal_process = 25;
+
+// NodePath, which a String parameter accepts as the engine's own methods do.
+inline constexpr std::size_t node_path_size = 8;
 
 }  // namespace engine::api

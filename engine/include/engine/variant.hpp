@@ -8,8 +8,9 @@
 // Copies follow the engine: String and the packed arrays are values (copy on write); Dictionary
 // and Array are shared references, so a copy sees the changes made through the original.
 //
-// Nothing here works before engine::connect has succeeded (in an extension, its entry function
-// does that; in a program that hosts extensions, engine::Host::load does).
+// Nothing here works before engine::connect and engine::finish_connection have succeeded (in an
+// extension, its entry function and its first initialisation level do that; in a program that
+// hosts extensions, engine::Host::load does).
 
 #include <concepts>
 #include <cstddef>
@@ -27,10 +28,18 @@
 
 namespace engine {
 
-// Fetches every interface function this binding uses. False, with the names it could not find in
-// `missing`, when the engine lacks one: the extension must then refuse to load.
+// Connecting takes two steps, since the engine answers what version it is only once its
+// singletons exist, after the entry function has run.
+//
+// connect fetches the interface functions that every 4.x engine has; false, with the names it
+// could not find in `missing`, when the engine lacks one: the extension must then refuse to load.
+// finish_connection, once the engine has made its singletons (at the first initialisation level
+// the library uses), asks the engine its version and fetches the newest form of each function
+// that later engines replaced; false, with what is missing, when it cannot. Nothing else here
+// works before both have succeeded.
 bool connect(api::GetProcAddress get_proc_address, api::LibraryPtr library,
              std::string* missing = nullptr);
+bool finish_connection(std::string* missing = nullptr);
 bool connected();
 // The library token the engine gave the entry function.
 api::LibraryPtr library();
@@ -335,6 +344,8 @@ class Variant {
   // as a reference to the same shared storage.
   template <class T>
   std::optional<T> as() const;
+  // The text of a StringName or NodePath, else nothing.
+  std::optional<String> as_text() const;
 
   // Equal when of the same type and equal value: the int 1 and the float 1.0 differ.
   friend bool operator==(const Variant& a, const Variant& b);

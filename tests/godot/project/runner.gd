@@ -91,6 +91,8 @@ const METHODS: Array[String] = [
 # "Alice Smith" with "Secret1", for the development login-key prefix.
 const DEFAULT_PREFIX_KEY := "fabf5eaca454ae1e1146688d0dd5a80fc7cf52b184f5416f09e89fbd6694f3c0"
 
+const ScriptedClient := preload("res://scripted_client.gd")
+
 var checks := 0
 var failures := 0
 
@@ -109,10 +111,16 @@ func _ready() -> void:
 	check_constants(client)
 	check_login(client)
 	check_refused_calls(client)
+	check_names_for_text(client)
 	check_values(client)
 	client.free()
 	await check_scene_node()
-	await check_life_in_tree()
+	await check_life_in_tree(NetClient.new())
+	var scripted: ScriptedClient = ScriptedClient.new()
+	await check_life_in_tree(scripted)
+	check(scripted.frames > 0 and scripted.exits == 1, "the script's own callbacks ran too")
+	scripted.free()
+	await check_other_threads()
 	await check_freed_in_tree()
 	print("net_client engine checks: %d passed, %d failed" % [checks - failures, failures])
 	get_tree().quit(1 if failures > 0 else 0)
@@ -205,27 +213,49 @@ func check_login(client: NetClient) -> void:
 
 func check_refused_calls(client: NetClient) -> void:
 	var key: String = client.password_key("Alice Smith", "Secret1")
-	# Each refusal makes the engine (and for bad numbers the binding) print an error. callv()
-	# answers a refused call with null; call() would stop this function with a script error.
+	# Each refusal prints one error: the engine's own for a wrong count or type (callv() then
+	# answers null; call() would stop this function with a script error), the binding's for a
+	# number that does not fit, after which the call answers the method's neutral answer.
 	same(client.callv("get_tile", [1]), null, "one argument too few")
 	same(client.callv("check_name", ["a", "b"]), null, "one argument too many")
 	same(client.callv("connect_to_server", ["127.0.0.1:9", "Alice Smith", key]), null,
 			"connect_to_server with an argument missing")
 	same(client.is_connecting(), false, "a refused connect_to_server starts nothing")
 	same(client.callv("check_name", [5]), null, "an int for a String")
-	same(client.callv("get_tile", [1.5, 0]), null, "a fraction for an int32")
-	same(client.callv("get_tile", [5000000000, 0]), null, "an int beyond int32")
+	# Outside the map get_tile answers 3 (Wall); a refused call answers the same, not 0 (Floor).
+	same(client.callv("get_tile", [1.5, 0]), 3, "a fraction for an int32")
+	same(client.callv("get_tile", [5000000000, 0]), 3, "an int beyond int32")
+	same(client.callv("get_my_id", []), -1, "get_my_id")
 	same(client.callv("set_aim", [1e300, 0.0]), null, "a float beyond float32")
+	same(client.callv("set_aim", [NAN, 0.0]), null, "NaN for a float32")
 	var big_int := 3000000000
 	var refused: int = client.get_tile(big_int, 0)
-	same(refused, 0, "a typed call with an int beyond int32 runs nothing")
+	same(refused, 3, "a typed call with an int beyond int32 answers Wall")
 	var big_float := 1e40
 	client.set_aim(big_float, 1.0)
+	client.set_aim(1.0, INF)
+	client.set_aim(-INF, 1.0)
 	# What converts without loss is accepted.
 	same(client.call("get_tile", 1.0, 2.0), client.get_tile(1, 2), "whole floats for int32")
 	same(client.call("get_player_name", true), "", "a bool for an int")
 	same(client.call("find_player", "nobody"), -1, "find_player after the refusals")
 	same(client.get_talk_range(), 64.0, "the node stays usable")
+
+
+# A String parameter takes a StringName or a NodePath as the engine's own methods do, through
+# both call paths.
+func check_names_for_text(client: NetClient) -> void:
+	var name := &"nobody"
+	same(client.find_player(name), -1, "a typed call with a StringName")
+	same(client.call("find_player", name), -1, "a variant call with a StringName")
+	same(client.call("check_name", &"A"), "Name must be at least 2 characters.",
+			"check_name of a StringName")
+	same(client.call("check_name", NodePath("A")), "Name must be at least 2 characters.",
+			"check_name of a NodePath")
+	var path := NodePath("Alice Smith")
+	same(client.check_name(path), "", "a typed call with a NodePath")
+	same(client.password_key(&"Alice Smith", &"Secret1"),
+			client.password_key("Alice Smith", "Secret1"), "password_key of StringNames")
 
 
 # The views' values as the engine reads them: every kind of value the library builds.
@@ -259,7 +289,7 @@ func check_scene_node() -> void:
 	var client := scene.get_node("Client") as NetClient
 	check(client != null, "the scene's Client is a NetClient")
 	if client:
-		check(client.is_processing(), "the scene's NetClient processes")
+		check(client.is_processing_internal(), "the scene's NetClient processes")
 		same(client.get_tile_size(), 32.0, "the scene's NetClient answers")
 	scene.free()
 
@@ -304,11 +334,13 @@ func wait_for_packets(udp: PacketPeerUDP) -> int:
 	return udp.get_available_packet_count()
 
 
-func check_life_in_tree() -> void:
-	var client := NetClient.new()
+# A plain NetClient and one with a script of its own run the frame loop alike, and drop the
+# connection on leaving the tree.
+func check_life_in_tree(client: NetClient) -> void:
+	var kind := "a scripted NetClient" if client.get_script() else "a NetClient"
 	add_child(client)
 	await get_tree().process_frame
-	check(client.is_processing(), "a NetClient in the tree processes")
+	check(client.is_processing_internal(), kind + " in the tree processes")
 	check_neutral(client)
 
 	# A local socket shows whether the frame loop runs: it sends the connection requests.
@@ -318,13 +350,40 @@ func check_life_in_tree() -> void:
 	var address := "127.0.0.1:%d" % udp.get_local_port()
 	same(client.connect_to_server(address, "Alice Smith", key, false), true, "connect_to_server")
 	same(client.is_connecting(), true, "is_connecting after connect_to_server")
-	check(await wait_for_packets(udp) > 0, "the frame loop sends connection requests")
+	check(await wait_for_packets(udp) > 0, "the frame loop of %s sends connection requests" % kind)
 
 	remove_child(client)
-	same(client.is_connecting(), false, "leaving the tree drops the connection")
+	same(client.is_connecting(), false, "leaving the tree drops the connection of " + kind)
 	same(client.get_talk_range(), 64.0, "usable out of the tree")
-	client.free()
+	if not client.get_script():
+		client.free()
 	udp.close()
+
+
+# While the node is in the tree, a call from another thread is refused with an error, answers
+# the neutral answer and changes nothing; out of the tree it runs.
+func check_other_threads() -> void:
+	var client := NetClient.new()
+	add_child(client)
+	var key: String = client.password_key("Alice Smith", "Secret1")
+	same(client.connect_to_server("127.0.0.1:9", "Alice Smith", key, false), true,
+			"connect_to_server on the main thread")
+	var answers := []
+	var worker := Thread.new()
+	worker.start(func() -> void:
+		client.leave_server()
+		answers.append(client.connect_to_server("127.0.0.1:10", "Bob", key, false))
+		answers.append(client.get_tile(-1, -1))
+		answers.append(client.call("get_my_id")))
+	worker.wait_to_finish()
+	same(answers, [false, 3, -1], "calls from another thread answer their neutral answers")
+	same(client.is_connecting(), true, "calls from another thread change nothing")
+	await get_tree().process_frame
+	remove_child(client)
+	worker = Thread.new()
+	worker.start(func() -> bool: return client.check_name("Alice Smith") == "")
+	same(worker.wait_to_finish(), true, "out of the tree another thread may call")
+	client.free()
 
 
 func check_freed_in_tree() -> void:

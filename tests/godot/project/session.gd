@@ -1,7 +1,9 @@
 extends Node
 
 # One whole session against a dev server started with --busy, as a game would play it: log in,
-# wait to be in the game, walk until the predicted position moves, read every getter, leave. It
+# wait to be in the game, walk until the predicted position moves, read every getter, leave the
+# tree, which tells the server. The node carries a script of its own (scripted_client.gd), as
+# games use it, which must change nothing of what the session does. It
 # prints what each getter answers as a shape (shapes.gd) between "--- session ---" and
 # "--- end ---"; tests/godot/session.script does the same through engine-host, and both are held
 # against one expected file. Waits count frames, never wall-clock time, and quits with 1 when a
@@ -30,8 +32,10 @@ const GETTERS: Array[Array] = [
 	["take_notices"], ["take_events"],
 ]
 
-var client := NetClient.new()
+var client: NetClient = preload("res://scripted_client.gd").new()
 var waits_ran_out := false
+# Made before the session starts: later engines say that they made a NUL character.
+var text_with_nul := "hi" + String.chr(0) + "hidden"
 
 
 func _ready() -> void:
@@ -48,13 +52,33 @@ func _ready() -> void:
 		show(method)
 	for getter: Array in GETTERS:
 		shape(getter[0], getter.slice(1))
-	client.leave_server()
+	await check_text_with_nul()
+	remove_child(client)
 	for method: String in ["is_in_game", "is_connecting", "has_lost_connection"]:
 		show(method)
 	shape("get_my_id")
 	shape("get_other_players")
 	print("--- end ---")
+	client.free()
 	get_tree().quit(1 if waits_ran_out else 0)
+
+
+# A text holds NUL characters as any other: a chat line crosses to the server and back whole.
+# Prints nothing unless it fails, so that the session's lines stay those of engine-host.
+func check_text_with_nul() -> void:
+	var said := text_with_nul
+	client.say("everyone", "", said)
+	for i in FRAMES_TO_MOVE:
+		await get_tree().process_frame
+		var lines: Array[Dictionary] = client.take_chat()
+		if not lines.is_empty():
+			var heard: String = lines[0].get("text", "")
+			if heard != said:
+				printerr("FAIL: a chat line with a NUL came back as %d characters: %s" %
+						[heard.length(), heard.c_escape()])
+			return
+	printerr("FAIL: the chat line with a NUL never came back")
+	waits_ran_out = true
 
 
 func server_address() -> String:

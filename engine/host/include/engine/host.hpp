@@ -59,6 +59,8 @@ struct ClassDescription {
   std::string base;
   bool instantiable = false;  // neither virtual nor abstract, and it can create instances
   bool hidden = false;        // not exposed
+  bool runtime = false;       // one the editor holds a placeholder for (registered since 4.3)
+  std::string registration;   // the interface function that registered it
 };
 
 struct OutputLine {
@@ -77,6 +79,12 @@ struct CallError {
 
 using ObjectId = std::uint64_t;
 
+// The interface functions the host offers: those of a 4.2, 4.3 or 4.4 engine, or those of the
+// newest engine built without deprecated functions (4.6), which lacks the older forms that later
+// engines replaced. Engine.get_version_info() answers the set's version.
+enum class InterfaceSet { godot_4_2, godot_4_3, godot_4_4, newest };
+int minor_version(InterfaceSet set);
+
 // Loads a library as the engine does, from its `.gdextension` file, keeps the classes it
 // registers, and creates, calls, processes and frees their objects. What the library prints is
 // kept in `output()` (its description text) and echoed to standard error as the engine prints it.
@@ -85,7 +93,8 @@ class Host {
  public:
   // `echo` off keeps the library's output from standard error (it is kept all the same).
   static std::expected<std::unique_ptr<Host>, std::string> load(
-      const std::filesystem::path& gdextension_path, bool echo = true);
+      const std::filesystem::path& gdextension_path, bool echo = true,
+      InterfaceSet interface_set = InterfaceSet::godot_4_2);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -109,14 +118,16 @@ class Host {
   std::expected<ObjectId, std::string> instantiate(std::string_view class_name);
   bool exists(ObjectId object) const;
   bool in_tree(ObjectId object) const;
-  // Runs `_enter_tree` and `_ready`; only for nodes.
+  // Notifies the enter-tree and ready notifications and runs `_enter_tree` and `_ready`, as the
+  // engine does; only for nodes.
   bool add_to_tree(ObjectId object);
-  // Runs `_exit_tree`.
+  // Runs `_exit_tree`, then notifies the exit-tree notification.
   bool remove_from_tree(ObjectId object);
   // An object in the tree leaves it first.
   bool free(ObjectId object);
-  // `_process(delta)` on every object in the tree, in the order they entered it, whatever the
-  // editor mode (as in the engine, the library asks Engine.is_editor_hint() itself).
+  // On every object in the tree, in the order they entered it, whatever the editor mode (as in
+  // the engine, the library asks Engine.is_editor_hint() itself): the internal-process
+  // notification where the node switched internal processing on, then `_process(delta)`.
   void frame(double delta);
 
   // The variant call: arguments as they are. A failed call prints the engine's error and
