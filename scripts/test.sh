@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test three ways: libFuzzer targets for a short run (clang, sanitizers),
 # a normal build, and an AddressSanitizer + UndefinedBehaviorSanitizer build; then cross-builds
-# the Windows DLLs and runs the Windows tests under Wine (scripts/build_windows.sh).
+# the Windows DLLs and runs the Windows tests under Wine (scripts/build_windows.sh), and makes the
+# addon zip and plays it on bare systems (scripts/package.sh).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -26,11 +27,22 @@ run_build sanitize -DCLIENT_EXT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCLIENT_EX
 # The Windows tests play against the normal build's dev server.
 JOBS=$jobs CLIENT_EXT_DEV_SERVER="$PWD/build/normal/tools/dev-server/dev-server" \
   bash scripts/build_windows.sh test
-case $? in
-  0) ;;
-  77) ;;  # the script said why
-  *) failed+=(windows) ;;
-esac
+windows=$?
+((windows == 0 || windows == 77)) || failed+=(windows)  # 77: the script said why
+
+# The zip a game ships, played as a game gets it: unzipped into fresh projects on bare systems.
+# It holds the Windows DLLs, so it is made only where they could be built.
+if ((windows == 0)); then
+  if JOBS=$jobs bash scripts/package.sh; then
+    zip=$(ls "$PWD"/build/package/client_ext-addon-*.zip)
+    (cd build/normal && CLIENT_EXT_PACKAGE="$zip" ctest --output-on-failure -R '^shipped_session') ||
+      failed+=(package)
+  else
+    failed+=(package)
+  fi
+else
+  echo "package: skipped: the Windows DLLs it holds could not be built here"
+fi
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"
