@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "test_support.hpp"
 #include "testkit/netcode_server.hpp"
@@ -107,6 +109,34 @@ TEST(NetcodeTransport, DatagramsFromAnotherAddressAreDiscardedAndTheAttemptTimes
   EXPECT_EQ(rig.channel.reason, "connection terminated by the transport layer");
 }
 
+// Over a real socket, connected to a port nobody listens on: the system reports the closed port
+// after every request, and the attempt still goes on until its timeout ends it, like one that
+// hears nothing at all.
+TEST(NetcodeTransport, AClosedServerPortIsSilenceUntilTheTimeout) {
+  const auto loopback = SocketAddress::ipv4(127, 0, 0, 1, 0);
+  std::optional<transport::UdpSocket> gone = transport::UdpSocket::bind(loopback).value();
+  nc::ConnectionParameters parameters;
+  parameters.protocol_id = nc::game_protocol_id;
+  parameters.server_address = gone->local_address().value();
+  gone.reset();
+  auto socket =
+      std::make_unique<transport::UdpSocket>(transport::UdpSocket::bind(loopback).value());
+  auto transport = nc::ClientTransport::create(start_time, parameters, std::move(socket)).value();
+  FakeChannel channel;
+  int frames = 0;
+  auto result = transport.update(0.25, channel);
+  while (result.has_value() && frames < 100) {
+    // The report of the request just sent arrives before the next frame reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    result = transport.update(0.25, channel);
+    ++frames;
+  }
+  // Timed out in the frame that passed 15 s (the 61st); the frame after it reports the loss.
+  EXPECT_EQ(frames, 61);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text(), "disconnected: connection timed out during request step");
+}
+
 TEST(NetcodeTransport, DatagramsCutShortByTheBufferAreDiscarded) {
   Rig rig;
   ASSERT_TRUE(rig.connect());
@@ -172,13 +202,12 @@ TEST(NetcodeTransport, SendStepFailsUnlessConnected) {
 // The codes are the system's own (errno, or Winsock's); the texts are the system's for them.
 TEST(NetcodeTransport, SocketErrorsEndTheFrameWithTheSystemsText) {
   Rig rig;
-  rig.socket->receive_error = ECONNREFUSED;
-  EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{ECONNREFUSED}.text());
+  rig.socket->receive_error = EBADF;
+  EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{EBADF}.text());
   rig.socket->receive_error = 0;
   rig.socket->send_error = ENETUNREACH;
   EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{ENETUNREACH}.text());
-  EXPECT_NE(transport::SocketError{ECONNREFUSED}.text(),
-            transport::SocketError{ENETUNREACH}.text());
+  EXPECT_NE(transport::SocketError{EBADF}.text(), transport::SocketError{ENETUNREACH}.text());
 }
 
 }  // namespace
