@@ -74,9 +74,6 @@ class DatagramSocket {
   // than there are slots means the socket was found empty (or the call was interrupted).
   virtual std::expected<std::size_t, SocketError> receive(std::span<ReceiveSlot> slots);
 
- protected:
-  const SocketAddress& peer() const { return peer_; }
-
  private:
   SocketAddress peer_;
 };
