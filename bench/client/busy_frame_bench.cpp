@@ -234,7 +234,7 @@ double median(std::vector<double> values) {
 void report(benchmark::State& state, const std::vector<FrameSample>& samples) {
   const auto frames = static_cast<double>(samples.size());
   double sends = 0, receives = 0, sent = 0, received = 0, allocations = 0;
-  std::vector<double> cpu, own, receiving, quiet;
+  std::vector<double> cpu, own, inside, receiving, quiet;
   std::size_t receiving_calls = 0, quiet_calls = 0, most_receiving = 0, most_quiet = 0;
   for (const auto& sample : samples) {
     sends += static_cast<double>(sample.sends);
@@ -244,6 +244,7 @@ void report(benchmark::State& state, const std::vector<FrameSample>& samples) {
     allocations += static_cast<double>(sample.allocations);
     cpu.push_back(sample.cpu_seconds * 1e6);
     own.push_back((sample.cpu_seconds - sample.socket_seconds) * 1e6);
+    inside.push_back(sample.socket_seconds * 1e6);
     const bool receives_any = sample.received_datagrams > 0;
     (receives_any ? receiving : quiet).push_back(sample.cpu_seconds * 1e6);
     const auto calls = sample.sends + sample.receives;
@@ -266,6 +267,8 @@ void report(benchmark::State& state, const std::vector<FrameSample>& samples) {
   state.counters["quiet_median_us"] = median(quiet);
   // The frame less the time inside the socket calls: our own code.
   state.counters["user_median_us"] = median(own);
+  // The time inside them, apart: the system calls' own cost.
+  state.counters["socket_median_us"] = median(inside);
   state.counters["syscalls/frame"] = (sends + receives) / frames;
   state.counters["sends/frame"] = sends / frames;
   state.counters["receives/frame"] = receives / frames;
