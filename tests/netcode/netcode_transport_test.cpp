@@ -93,6 +93,39 @@ TEST(NetcodeTransport, FramesCarryTheStateAndThePacketsOfTheChannelLayer) {
   EXPECT_EQ(payloads[1].bytes, (Bytes{2, 2}));
 }
 
+// A frame's packets leave in one call while they fit the outbox, and the socket is read in
+// batches until one comes back short.
+TEST(NetcodeTransport, PacketsGoOutAndComeInBatches) {
+  Rig rig;
+  ASSERT_TRUE(rig.connect());
+  rig.deliver_to_server();
+  rig.socket->send_batches.clear();
+  rig.channel.to_send = {{1}, {2}, {3}, {4}, {5}};
+  ASSERT_TRUE(rig.transport.send_packets(rig.channel).has_value());
+  EXPECT_EQ(rig.socket->send_batches, (std::vector<std::size_t>{nc::send_batch_size, 1}));
+  rig.deliver_to_server();
+  const auto payloads = rig.server.take_payloads();
+  ASSERT_EQ(payloads.size(), 5u);
+  for (std::size_t i = 0; i < payloads.size(); ++i)
+    EXPECT_EQ(payloads[i].bytes, Bytes{static_cast<std::uint8_t>(i + 1)});
+
+  // The packets before one that cannot be sent still go, as they would one by one.
+  rig.channel.to_send = {{6}, Bytes(nc::max_payload_bytes + 1, 7), {8}};
+  EXPECT_EQ(rig.transport.send_packets(rig.channel).error().text(),
+            "payload is above the 1300 bytes limit");
+  rig.deliver_to_server();
+  const auto before_failure = rig.server.take_payloads();
+  ASSERT_EQ(before_failure.size(), 1u);
+  EXPECT_EQ(before_failure[0].bytes, Bytes{6});
+
+  for (std::uint8_t i = 0; i < nc::receive_batch_size + 2; ++i) rig.server.send_payload(0, {{i}});
+  rig.socket->receive_batches.clear();
+  rig.channel.received.clear();
+  ASSERT_TRUE(rig.run_frame().has_value());
+  EXPECT_EQ(rig.socket->receive_batches, (std::vector<std::size_t>{nc::receive_batch_size, 2}));
+  EXPECT_EQ(rig.channel.received.size(), nc::receive_batch_size + 2);
+}
+
 TEST(NetcodeTransport, DatagramsFromAnotherAddressAreDiscardedAndTheAttemptTimesOut) {
   Rig rig;
   rig.reply_from = SocketAddress::ipv4(10, 1, 2, 3, 40001);
