@@ -36,7 +36,17 @@ double thread_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Counts the calls the transport makes, each one system call on the real socket beneath, and the
+struct SocketCounts {
+  std::size_t sends = 0;
+  std::size_t receives = 0;
+  std::size_t sent_datagrams = 0;
+  std::size_t received_datagrams = 0;
+  std::size_t received_bytes = 0;
+  std::chrono::steady_clock::duration inside{};
+};
+
+// Counts the calls the transport makes, each one system call on the real socket beneath (a
+// batch of up to 16 datagrams is one `sendmmsg` or `recvmmsg`), the datagrams they carry, and the
 // time spent in them (wall time, read through the vDSO: a frame is not switched out, and a thread
 // CPU clock would cost a system call of its own).
 class CountingSocket final : public transport::DatagramSocket {
@@ -46,30 +56,49 @@ class CountingSocket final : public transport::DatagramSocket {
   std::expected<void, transport::SocketError> set_non_blocking() override {
     return socket_.set_non_blocking();
   }
+  std::expected<void, transport::SocketError> connect(
+      const transport::SocketAddress& peer) override {
+    return socket_.connect(peer);
+  }
   std::expected<void, transport::SocketError> send_to(std::span<const std::uint8_t> datagram,
                                                       const transport::SocketAddress& to) override {
-    ++sends;
-    const auto start = std::chrono::steady_clock::now();
-    auto sent = socket_.send_to(datagram, to);
-    inside += std::chrono::steady_clock::now() - start;
-    return sent;
+    return timed(counts.sends, [&] { return socket_.send_to(datagram, to); });
+  }
+  std::expected<void, transport::SocketError> send(
+      std::span<const std::span<const std::uint8_t>> datagrams) override {
+    counts.sent_datagrams += datagrams.size();
+    return timed(counts.sends, [&] { return socket_.send(datagrams); });
   }
   std::expected<std::optional<transport::ReceivedDatagram>, transport::SocketError> receive_from(
       std::span<std::uint8_t> buffer) override {
-    ++receives;
-    const auto start = std::chrono::steady_clock::now();
-    auto received = socket_.receive_from(buffer);
-    inside += std::chrono::steady_clock::now() - start;
-    if (received && *received) received_bytes += (*received)->size;
+    auto received = timed(counts.receives, [&] { return socket_.receive_from(buffer); });
+    if (received && *received) {
+      ++counts.received_datagrams;
+      counts.received_bytes += (*received)->size;
+    }
     return received;
   }
+  std::expected<std::size_t, transport::SocketError> receive(
+      std::span<transport::ReceiveSlot> slots) override {
+    auto filled = timed(counts.receives, [&] { return socket_.receive(slots); });
+    for (std::size_t i = 0; filled && i < *filled; ++i)
+      counts.received_bytes += slots[i].datagram.size;
+    if (filled) counts.received_datagrams += *filled;
+    return filled;
+  }
 
-  std::size_t sends = 0;
-  std::size_t receives = 0;
-  std::size_t received_bytes = 0;
-  std::chrono::steady_clock::duration inside{};
+  SocketCounts counts;
 
  private:
+  template <class Call>
+  auto timed(std::size_t& calls, Call&& call) -> decltype(call()) {
+    ++calls;
+    const auto start = std::chrono::steady_clock::now();
+    auto result = call();
+    counts.inside += std::chrono::steady_clock::now() - start;
+    return result;
+  }
+
   transport::UdpSocket socket_;
 };
 
@@ -188,6 +217,8 @@ struct FrameSample {
   double cpu_seconds = 0;
   std::size_t sends = 0;
   std::size_t receives = 0;
+  std::size_t sent_datagrams = 0;
+  std::size_t received_datagrams = 0;
   std::size_t allocations = 0;
   double socket_seconds = 0;
 };
@@ -202,21 +233,42 @@ double median(std::vector<double> values) {
 // found the socket empty: the two kinds differ too much for one median to describe either.
 void report(benchmark::State& state, const std::vector<FrameSample>& samples) {
   const auto frames = static_cast<double>(samples.size());
-  double sends = 0, receives = 0, allocations = 0;
-  std::vector<double> cpu, own, receiving, quiet;
+  double sends = 0, receives = 0, sent = 0, received = 0, allocations = 0;
+  std::vector<double> cpu, own, inside, receiving, quiet;
+  std::size_t receiving_calls = 0, quiet_calls = 0, most_receiving = 0, most_quiet = 0;
   for (const auto& sample : samples) {
     sends += static_cast<double>(sample.sends);
     receives += static_cast<double>(sample.receives);
+    sent += static_cast<double>(sample.sent_datagrams);
+    received += static_cast<double>(sample.received_datagrams);
     allocations += static_cast<double>(sample.allocations);
     cpu.push_back(sample.cpu_seconds * 1e6);
     own.push_back((sample.cpu_seconds - sample.socket_seconds) * 1e6);
-    (sample.receives > 1 ? receiving : quiet).push_back(sample.cpu_seconds * 1e6);
+    inside.push_back(sample.socket_seconds * 1e6);
+    const bool receives_any = sample.received_datagrams > 0;
+    (receives_any ? receiving : quiet).push_back(sample.cpu_seconds * 1e6);
+    const auto calls = sample.sends + sample.receives;
+    (receives_any ? receiving_calls : quiet_calls) += calls;
+    auto& most = receives_any ? most_receiving : most_quiet;
+    most = std::max(most, calls);
   }
+  const auto per = [](std::size_t total, std::size_t count) {
+    return count ? static_cast<double>(total) / static_cast<double>(count) : 0.0;
+  };
+  // The system calls of the two kinds of frame, on average and at most.
+  state.counters["receiving_syscalls/frame"] = per(receiving_calls, receiving.size());
+  state.counters["receiving_syscalls_max"] = static_cast<double>(most_receiving);
+  state.counters["quiet_syscalls/frame"] = per(quiet_calls, quiet.size());
+  state.counters["quiet_syscalls_max"] = static_cast<double>(most_quiet);
+  state.counters["datagrams_sent/frame"] = sent / frames;
+  state.counters["datagrams_received/frame"] = received / frames;
   state.counters["median_us"] = median(cpu);
   state.counters["receiving_median_us"] = median(receiving);
   state.counters["quiet_median_us"] = median(quiet);
   // The frame less the time inside the socket calls: our own code.
   state.counters["user_median_us"] = median(own);
+  // The time inside them, apart: the system calls' own cost.
+  state.counters["socket_median_us"] = median(inside);
   state.counters["syscalls/frame"] = (sends + receives) / frames;
   state.counters["sends/frame"] = sends / frames;
   state.counters["receives/frame"] = receives / frames;
@@ -232,7 +284,7 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
   std::vector<std::uint8_t> memory(disturbance_bytes);
   std::vector<FrameSample> samples;
   samples.reserve(static_cast<std::size_t>(state.max_iterations));
-  const auto received_before = session.socket->received_bytes;
+  const auto received_before = session.socket->counts.received_bytes;
   auto deadline = Clock::now();
   for (auto _ : state) {
     session.between_frames();
@@ -242,21 +294,21 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
       std::this_thread::sleep_until(deadline);
       disturb_caches(memory);
     }
-    const auto sends = session.socket->sends;
-    const auto receives = session.socket->receives;
-    const auto inside = session.socket->inside;
+    const auto before = session.socket->counts;
     AllocationWatch watch;
     const double start = thread_cpu_seconds();
     measured_frame(session);
     const double seconds = thread_cpu_seconds() - start;
-    samples.push_back({seconds, session.socket->sends - sends, session.socket->receives - receives,
-                       watch.count(),
-                       std::chrono::duration<double>(session.socket->inside - inside).count()});
+    const auto& after = session.socket->counts;
+    samples.push_back({seconds, after.sends - before.sends, after.receives - before.receives,
+                       after.sent_datagrams - before.sent_datagrams,
+                       after.received_datagrams - before.received_datagrams, watch.count(),
+                       std::chrono::duration<double>(after.inside - before.inside).count()});
     state.SetIterationTime(seconds);
   }
   report(state, samples);
   state.counters["received_bytes/frame"] =
-      static_cast<double>(session.socket->received_bytes - received_before) /
+      static_cast<double>(session.socket->counts.received_bytes - received_before) /
       static_cast<double>(samples.size());
   if (!session.steady()) state.SkipWithError("the node left the busy zone");
 }

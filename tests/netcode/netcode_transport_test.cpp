@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "test_support.hpp"
 #include "testkit/netcode_server.hpp"
@@ -91,6 +93,39 @@ TEST(NetcodeTransport, FramesCarryTheStateAndThePacketsOfTheChannelLayer) {
   EXPECT_EQ(payloads[1].bytes, (Bytes{2, 2}));
 }
 
+// A frame's packets leave in one call while they fit the outbox, and the socket is read in
+// batches until one comes back short.
+TEST(NetcodeTransport, PacketsGoOutAndComeInBatches) {
+  Rig rig;
+  ASSERT_TRUE(rig.connect());
+  rig.deliver_to_server();
+  rig.socket->send_batches.clear();
+  rig.channel.to_send = {{1}, {2}, {3}, {4}, {5}};
+  ASSERT_TRUE(rig.transport.send_packets(rig.channel).has_value());
+  EXPECT_EQ(rig.socket->send_batches, (std::vector<std::size_t>{nc::send_batch_size, 1}));
+  rig.deliver_to_server();
+  const auto payloads = rig.server.take_payloads();
+  ASSERT_EQ(payloads.size(), 5u);
+  for (std::size_t i = 0; i < payloads.size(); ++i)
+    EXPECT_EQ(payloads[i].bytes, Bytes{static_cast<std::uint8_t>(i + 1)});
+
+  // The packets before one that cannot be sent still go, as they would one by one.
+  rig.channel.to_send = {{6}, Bytes(nc::max_payload_bytes + 1, 7), {8}};
+  EXPECT_EQ(rig.transport.send_packets(rig.channel).error().text(),
+            "payload is above the 1300 bytes limit");
+  rig.deliver_to_server();
+  const auto before_failure = rig.server.take_payloads();
+  ASSERT_EQ(before_failure.size(), 1u);
+  EXPECT_EQ(before_failure[0].bytes, Bytes{6});
+
+  for (std::uint8_t i = 0; i < nc::receive_batch_size + 2; ++i) rig.server.send_payload(0, {{i}});
+  rig.socket->receive_batches.clear();
+  rig.channel.received.clear();
+  ASSERT_TRUE(rig.run_frame().has_value());
+  EXPECT_EQ(rig.socket->receive_batches, (std::vector<std::size_t>{nc::receive_batch_size, 2}));
+  EXPECT_EQ(rig.channel.received.size(), nc::receive_batch_size + 2);
+}
+
 TEST(NetcodeTransport, DatagramsFromAnotherAddressAreDiscardedAndTheAttemptTimesOut) {
   Rig rig;
   rig.reply_from = SocketAddress::ipv4(10, 1, 2, 3, 40001);
@@ -105,6 +140,34 @@ TEST(NetcodeTransport, DatagramsFromAnotherAddressAreDiscardedAndTheAttemptTimes
   EXPECT_EQ(rig.sent_types.size(), 61u);  // at 0, 0.25, ..., 15 s
   EXPECT_EQ(result.error().text(), "disconnected: connection timed out during request step");
   EXPECT_EQ(rig.channel.reason, "connection terminated by the transport layer");
+}
+
+// Over a real socket, connected to a port nobody listens on: the system reports the closed port
+// after every request, and the attempt still goes on until its timeout ends it, like one that
+// hears nothing at all.
+TEST(NetcodeTransport, AClosedServerPortIsSilenceUntilTheTimeout) {
+  const auto loopback = SocketAddress::ipv4(127, 0, 0, 1, 0);
+  std::optional<transport::UdpSocket> gone = transport::UdpSocket::bind(loopback).value();
+  nc::ConnectionParameters parameters;
+  parameters.protocol_id = nc::game_protocol_id;
+  parameters.server_address = gone->local_address().value();
+  gone.reset();
+  auto socket =
+      std::make_unique<transport::UdpSocket>(transport::UdpSocket::bind(loopback).value());
+  auto transport = nc::ClientTransport::create(start_time, parameters, std::move(socket)).value();
+  FakeChannel channel;
+  int frames = 0;
+  auto result = transport.update(0.25, channel);
+  while (result.has_value() && frames < 100) {
+    // The report of the request just sent arrives before the next frame reads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    result = transport.update(0.25, channel);
+    ++frames;
+  }
+  // Timed out in the frame that passed 15 s (the 61st); the frame after it reports the loss.
+  EXPECT_EQ(frames, 61);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text(), "disconnected: connection timed out during request step");
 }
 
 TEST(NetcodeTransport, DatagramsCutShortByTheBufferAreDiscarded) {
@@ -172,13 +235,12 @@ TEST(NetcodeTransport, SendStepFailsUnlessConnected) {
 // The codes are the system's own (errno, or Winsock's); the texts are the system's for them.
 TEST(NetcodeTransport, SocketErrorsEndTheFrameWithTheSystemsText) {
   Rig rig;
-  rig.socket->receive_error = ECONNREFUSED;
-  EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{ECONNREFUSED}.text());
+  rig.socket->receive_error = EBADF;
+  EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{EBADF}.text());
   rig.socket->receive_error = 0;
   rig.socket->send_error = ENETUNREACH;
   EXPECT_EQ(rig.run_frame().error().text(), transport::SocketError{ENETUNREACH}.text());
-  EXPECT_NE(transport::SocketError{ECONNREFUSED}.text(),
-            transport::SocketError{ENETUNREACH}.text());
+  EXPECT_NE(transport::SocketError{EBADF}.text(), transport::SocketError{ENETUNREACH}.text());
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ class FakeSocket final : public transport::DatagramSocket {
 
   std::deque<Datagram> inbox;
   std::vector<Datagram> sent;
+  // The datagrams in each batched call, in order.
+  std::vector<std::size_t> send_batches;
+  std::vector<std::size_t> receive_batches;
   int receive_error = 0;
   int send_error = 0;
   bool non_blocking = false;
@@ -78,6 +81,17 @@ class FakeSocket final : public transport::DatagramSocket {
     const auto size = std::min(buffer.size(), datagram.bytes.size());
     std::copy_n(datagram.bytes.begin(), size, buffer.begin());
     return transport::ReceivedDatagram{datagram.bytes.size(), datagram.address};
+  }
+  std::expected<void, transport::SocketError> send(
+      std::span<const std::span<const std::uint8_t>> datagrams) override {
+    send_batches.push_back(datagrams.size());
+    return DatagramSocket::send(datagrams);
+  }
+  std::expected<std::size_t, transport::SocketError> receive(
+      std::span<transport::ReceiveSlot> slots) override {
+    auto filled = DatagramSocket::receive(slots);
+    if (filled) receive_batches.push_back(*filled);
+    return filled;
   }
 };
 

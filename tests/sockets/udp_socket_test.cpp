@@ -1,10 +1,12 @@
 // The UDP socket as the system gives it, on loopback: what a non-blocking read, a datagram too
-// big for the buffer, a peer's closed port and a failed bind look like on each system.
+// big for the buffer, a peer's closed port, a connected socket's batches and a failed bind look
+// like on each system.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -13,8 +15,10 @@
 namespace {
 
 using transport::ReceivedDatagram;
+using transport::ReceiveSlot;
 using transport::SocketAddress;
 using transport::UdpSocket;
+using Bytes = std::vector<std::uint8_t>;
 
 const SocketAddress loopback_any_port = SocketAddress::ipv4(127, 0, 0, 1, 0);
 
@@ -90,6 +94,108 @@ TEST(UdpSocket, APeersClosedPortIsNotAnErrorOfTheSocket) {
   auto peer = open_loopback();
   ASSERT_TRUE(
       peer.send_to(std::vector<std::uint8_t>{4, 2}, socket.local_address().value()).has_value());
+  const auto received = receive_soon(socket, buffer);
+  ASSERT_TRUE(received.has_value());
+  EXPECT_EQ(received->size, 2u);
+}
+
+// Room for `count` datagrams of up to `size` bytes, and the slots that point at it.
+struct Batch {
+  std::vector<Bytes> buffers;
+  std::vector<ReceiveSlot> slots;
+  Batch(std::size_t count, std::size_t size) : buffers(count, Bytes(size)) {
+    for (auto& buffer : buffers) slots.push_back({buffer, {}});
+  }
+  Bytes datagram(std::size_t i) const {
+    return {buffers[i].begin(), buffers[i].begin() + static_cast<long>(slots[i].datagram.size)};
+  }
+};
+
+// One batched call takes every waiting datagram that fits, in order, with its real length; a
+// batch that comes back short has emptied the socket.
+TEST(UdpSocket, ABatchedReceiveTakesWhatIsWaitingInOrder) {
+  auto sender = open_loopback();
+  auto receiver = open_loopback();
+  const auto to = receiver.local_address().value();
+  const std::vector<Bytes> datagrams = {{1}, {2, 2}, Bytes(100, 3), {4, 4, 4, 4}, {5}};
+  for (const auto& datagram : datagrams) ASSERT_TRUE(sender.send_to(datagram, to).has_value());
+  ASSERT_TRUE(receiver.connect(sender.local_address().value()).has_value());
+
+  // Loopback delivers within moments; a batch reads only what is already there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  Batch batch(4, 40);
+  const auto filled = receiver.receive(batch.slots);
+  ASSERT_TRUE(filled.has_value()) << filled.error().text();
+  ASSERT_EQ(*filled, 4u);
+  EXPECT_EQ(batch.datagram(0), datagrams[0]);
+  EXPECT_EQ(batch.datagram(1), datagrams[1]);
+  EXPECT_GT(batch.slots[2].datagram.size, 40u);  // cut short, and said so
+  EXPECT_EQ(batch.datagram(3), datagrams[3]);
+  EXPECT_EQ(batch.slots[3].datagram.from, sender.local_address().value());
+
+  Batch rest(4, 40);
+  const auto last = receiver.receive(rest.slots);
+  ASSERT_TRUE(last.has_value());
+  ASSERT_EQ(*last, 1u);
+  EXPECT_EQ(rest.datagram(0), datagrams[4]);
+  EXPECT_EQ(receiver.receive(rest.slots).value(), 0u);
+}
+
+// A connected socket sends a batch to its peer alone and hears from nobody else: the system
+// drops what another address sends it.
+TEST(UdpSocket, AConnectedSocketSendsBatchesToItsPeerAndHearsOnlyFromIt) {
+  auto client = open_loopback();
+  auto server = open_loopback();
+  auto stranger = open_loopback();
+  ASSERT_TRUE(client.connect(server.local_address().value()).has_value());
+  const std::vector<Bytes> datagrams = {{7}, {8, 8}, {9, 9, 9}};
+  const std::vector<std::span<const std::uint8_t>> batch(datagrams.begin(), datagrams.end());
+  ASSERT_TRUE(client.send(batch).has_value());
+  std::vector<std::uint8_t> buffer(16);
+  for (const auto& datagram : datagrams) {
+    const auto received = receive_soon(server, buffer);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->from, client.local_address().value());
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<long>(received->size)), datagram);
+  }
+
+  ASSERT_TRUE(stranger.send_to(Bytes{6}, client.local_address().value()).has_value());
+  ASSERT_TRUE(server.send_to(Bytes{5, 5}, client.local_address().value()).has_value());
+  const auto received = receive_soon(client, buffer);
+  ASSERT_TRUE(received.has_value());
+  EXPECT_EQ(received->size, 2u);
+  EXPECT_EQ(received->from, server.local_address().value());
+  Batch after(4, 16);
+  EXPECT_EQ(client.receive(after.slots).value(), 0u);
+}
+
+// Connected to a closed port, the system reports the port on later calls; sends and receives go
+// on as if the peer were only silent, and its datagrams come through once it is back.
+TEST(UdpSocket, AConnectedSocketTakesInThePeersClosedPort) {
+  auto socket = open_loopback();
+  std::optional<UdpSocket> gone = open_loopback();
+  const auto closed = gone->local_address().value();
+  gone.reset();
+  ASSERT_TRUE(socket.connect(closed).has_value());
+  const Bytes datagram{9};
+  const std::vector<std::span<const std::uint8_t>> one = {datagram};
+  Batch batch(4, 64);
+  for (int i = 0; i < 3; ++i) {
+    auto sent = socket.send(one);
+    ASSERT_TRUE(sent.has_value()) << sent.error().text();
+    ASSERT_TRUE(socket.send(one).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto filled = socket.receive(batch.slots);
+    ASSERT_TRUE(filled.has_value()) << filled.error().text();
+    EXPECT_EQ(*filled, 0u);
+    const auto single = socket.receive_from(batch.buffers[0]);
+    ASSERT_TRUE(single.has_value()) << single.error().text();
+    EXPECT_FALSE(single->has_value());
+  }
+  auto back = UdpSocket::bind(closed).value();
+  ASSERT_TRUE(back.send_to(Bytes{4, 2}, socket.local_address().value()).has_value());
+  std::vector<std::uint8_t> buffer(64);
   const auto received = receive_soon(socket, buffer);
   ASSERT_TRUE(received.has_value());
   EXPECT_EQ(received->size, 2u);

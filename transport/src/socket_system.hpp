@@ -29,6 +29,15 @@ NativeSocket open_udp();
 void close(NativeSocket handle);
 // The flags of every send: no signal where the system would raise one.
 int send_flags();
+// Whether a failed call only reports what the network said of an earlier datagram (a closed
+// port, an unreachable host): the call itself can be made again.
+bool is_peer_report(int code);
+// Makes a send, once more when it failed on such a report: the report is gone after the call
+// that found it, and the datagram has not left.
+template <class SendOnce>
+bool send_past_report(SendOnce&& send_once) {
+  return send_once() || (is_peer_report(last_error()) && send_once());
+}
 
 sockaddr_in to_sockaddr(const SocketAddress& address);
 SocketAddress from_sockaddr(const sockaddr_storage& storage);

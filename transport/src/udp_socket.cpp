@@ -126,15 +126,48 @@ std::expected<SocketAddress, SocketError> UdpSocket::local_address() const {
   return system::from_sockaddr(storage);
 }
 
+std::expected<void, SocketError> DatagramSocket::connect(const SocketAddress& peer) {
+  peer_ = peer;
+  return {};
+}
+
+std::expected<void, SocketError> DatagramSocket::send(
+    std::span<const std::span<const std::uint8_t>> datagrams) {
+  for (const auto datagram : datagrams)
+    if (auto sent = send_to(datagram, peer_); !sent) return sent;
+  return {};
+}
+
+std::expected<std::size_t, SocketError> DatagramSocket::receive(std::span<ReceiveSlot> slots) {
+  std::size_t filled = 0;
+  for (; filled < slots.size(); ++filled) {
+    auto received = receive_from(slots[filled].buffer);
+    if (!received) return std::unexpected(received.error());
+    if (!*received) break;
+    slots[filled].datagram = **received;
+  }
+  return filled;
+}
+
+std::expected<void, SocketError> UdpSocket::connect(const SocketAddress& peer) {
+  if (peer.ipv6) return std::unexpected(SocketError{system::unsupported_family()});
+  const auto address = system::to_sockaddr(peer);
+  if (::connect(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return last_error();
+  return DatagramSocket::connect(peer);
+}
+
 std::expected<void, SocketError> UdpSocket::send_to(std::span<const std::uint8_t> datagram,
                                                     const SocketAddress& to) {
   if (to.ipv6) return std::unexpected(SocketError{system::unsupported_family()});
   const auto address = system::to_sockaddr(to);
-  const auto sent = ::sendto(handle_, reinterpret_cast<const char*>(datagram.data()),
-                             static_cast<int>(datagram.size()), system::send_flags(),
-                             reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  if (sent < 0) return last_error();
-  return {};
+  const auto send_once = [&] {
+    return ::sendto(handle_, reinterpret_cast<const char*>(datagram.data()),
+                    static_cast<int>(datagram.size()), system::send_flags(),
+                    reinterpret_cast<const sockaddr*>(&address), sizeof address) >= 0;
+  };
+  if (system::send_past_report(send_once)) return {};
+  return last_error();
 }
 
 }  // namespace transport

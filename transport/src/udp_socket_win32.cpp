@@ -51,6 +51,13 @@ void system::close(NativeSocket handle) { ::closesocket(handle); }
 
 int system::send_flags() { return 0; }
 
+// The ICMP reports Windows hands to a later call (a closed port, an expired time to live), and
+// those Wine passes on from the system beneath it for a connected socket.
+bool system::is_peer_report(int code) {
+  return code == WSAECONNRESET || code == WSAENETRESET || code == WSAECONNREFUSED ||
+         code == WSAEHOSTUNREACH || code == WSAENETUNREACH;
+}
+
 std::string SocketError::text() const {
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
@@ -85,12 +92,28 @@ std::expected<std::optional<ReceivedDatagram>, SocketError> UdpSocket::receive_f
   // other systems do, so that the caller can tell it apart.
   if (error == WSAEMSGSIZE)
     return ReceivedDatagram{buffer.size() + 1, system::from_sockaddr(storage)};
-  // Nothing waiting, or the ICMP report of an earlier send (a closed port, an expired time to
-  // live), which Windows hands to the next receive: neither is a datagram nor a fault here.
-  if (error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAENETRESET ||
-      error == WSAEINTR)
+  // Nothing waiting, or the ICMP report of an earlier send: neither is a datagram nor a fault.
+  if (error == WSAEWOULDBLOCK || error == WSAEINTR || system::is_peer_report(error))
     return std::nullopt;
   return std::unexpected(SocketError{error});
+}
+
+// Winsock has no call for several datagrams: one call each, the same loop as a stand-in's.
+std::expected<void, SocketError> UdpSocket::send(
+    std::span<const std::span<const std::uint8_t>> datagrams) {
+  for (const auto datagram : datagrams) {
+    const auto send_once = [&] {
+      return ::send(handle_, reinterpret_cast<const char*>(datagram.data()),
+                    static_cast<int>(datagram.size()), 0) != SOCKET_ERROR;
+    };
+    if (!system::send_past_report(send_once))
+      return std::unexpected(SocketError{WSAGetLastError()});
+  }
+  return {};
+}
+
+std::expected<std::size_t, SocketError> UdpSocket::receive(std::span<ReceiveSlot> slots) {
+  return DatagramSocket::receive(slots);
 }
 
 }  // namespace transport

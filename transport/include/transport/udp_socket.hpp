@@ -44,7 +44,14 @@ struct ReceivedDatagram {
   SocketAddress from;
 };
 
+// The room for one datagram of a batched receive, and what arrived in it.
+struct ReceiveSlot {
+  std::span<std::uint8_t> buffer;
+  ReceivedDatagram datagram;
+};
+
 // What the netcode transport needs of a socket, so that tests can stand in for the network.
+// A stand-in need only give the single-datagram calls: the connected calls default to them.
 class DatagramSocket {
  public:
   virtual ~DatagramSocket() = default;
@@ -54,10 +61,26 @@ class DatagramSocket {
   // Nothing when no datagram is waiting (or the call was interrupted).
   virtual std::expected<std::optional<ReceivedDatagram>, SocketError> receive_from(
       std::span<std::uint8_t> buffer) = 0;
+
+  // Ties the socket to its one peer, the destination of `send`. A real socket then hears only
+  // from that address, and reports a peer's unreachable port on a later call; those reports are
+  // taken in and never given as errors (a missing peer shows as silence).
+  virtual std::expected<void, SocketError> connect(const SocketAddress& peer);
+  // Sends the datagrams, in order, to the connected peer, in as few system calls as the system
+  // allows; the first failure ends the call.
+  virtual std::expected<void, SocketError> send(
+      std::span<const std::span<const std::uint8_t>> datagrams);
+  // Fills the slots from the front with waiting datagrams and gives how many it filled. Fewer
+  // than there are slots means the socket was found empty (or the call was interrupted).
+  virtual std::expected<std::size_t, SocketError> receive(std::span<ReceiveSlot> slots);
+
+ private:
+  SocketAddress peer_;
 };
 
 // An IPv4 UDP socket. A datagram that does not fit the buffer is reported larger than it, on both
-// systems, and a port-unreachable report from a peer is not an error of the socket.
+// systems, and a port-unreachable report from a peer is not an error of the socket. Connected, it
+// sends and receives in batches: one system call for many datagrams where the system has one.
 class UdpSocket final : public DatagramSocket {
  public:
   static std::expected<UdpSocket, SocketError> bind(const SocketAddress& local);
@@ -77,6 +100,10 @@ class UdpSocket final : public DatagramSocket {
                                            const SocketAddress& to) override;
   std::expected<std::optional<ReceivedDatagram>, SocketError> receive_from(
       std::span<std::uint8_t> buffer) override;
+  std::expected<void, SocketError> connect(const SocketAddress& peer) override;
+  std::expected<void, SocketError> send(
+      std::span<const std::span<const std::uint8_t>> datagrams) override;
+  std::expected<std::size_t, SocketError> receive(std::span<ReceiveSlot> slots) override;
 
  private:
   explicit UdpSocket(NativeSocket handle) : handle_(handle) {}
