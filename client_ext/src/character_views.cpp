@@ -263,7 +263,7 @@ Dictionary character(const NetClientState& state) {
   for (std::uint32_t i = 0; i < shared::EquipSlot::count; ++i) {
     const shared::EquipSlot slot = static_cast<shared::EquipSlot::Value>(i);
     const auto& worn = sheet.gear(slot);
-    d.set(slot.key(), worn ? item_dict(k, *worn, 1) : Dictionary());
+    d.set(k.texts.slot_key(slot), worn ? item_dict(k, *worn, 1) : Dictionary());
   }
   d.set(k.bag, bag_dicts(k, sheet.bag));
   d.set(k.sold, sold_dicts(k, sheet.sold));

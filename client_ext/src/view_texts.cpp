@@ -35,4 +35,20 @@ const engine::Variant& ViewTexts::shot_kind(shared::ShotKind kind) const {
   return shot_kinds.get(kind, [&] { return engine::Variant(kind.key()); });
 }
 
+const engine::Variant& ViewTexts::slot_key(shared::EquipSlot slot) const {
+  return slot_keys.get(slot, [&] { return engine::Variant(slot.key()); });
+}
+
+const QuestTexts& ViewTexts::quest(std::uint16_t n, const shared::Quest& quest) const {
+  return quests.get(n, [&] {
+    return QuestTexts{
+        .title = engine::Variant(quest.title),
+        .giver = engine::Variant(quest.giver),
+        .hand_in_to = engine::Variant(quest.hand_in_npc()),
+        .story = engine::Variant(quest.story),
+        .thanks = engine::Variant(quest.thanks),
+    };
+  });
+}
+
 }  // namespace client_ext

@@ -59,6 +59,16 @@ TEST(ItemTexts, EachKindFromAWarmTableEqualsItsFreshDictionary) {
   }
 }
 
+TEST(QuestTexts, EachQuestFromAWarmTableEqualsItsFreshDictionary) {
+  const auto warm = town_state();
+  for (std::uint16_t n = shared::quests::count; n-- > 0;) views::quest_dict(warm, n);
+  for (std::uint16_t n = 0; n < shared::quests::count; ++n) {
+    EXPECT_EQ(engine::to_text(views::quest_dict(warm, n)),
+              engine::to_text(views::quest_dict(town_state(), n)))
+        << n;
+  }
+}
+
 shared::Snapshot two_players() {
   shared::Snapshot s{.tick = 100};
   s.players.emplace_back(1, client_ext::default_player_state());

@@ -13,6 +13,7 @@
 #include "shared/classes.hpp"
 #include "shared/combat.hpp"
 #include "shared/items.hpp"
+#include "shared/quests.hpp"
 #include "shared/wire.hpp"
 
 namespace client_ext {
@@ -75,6 +76,15 @@ struct ItemTexts {
   engine::Variant extra;
 };
 
+// The texts of a quest that do not depend on the character.
+struct QuestTexts {
+  engine::Variant title;
+  engine::Variant giver;
+  engine::Variant hand_in_to;
+  engine::Variant story;
+  engine::Variant thanks;
+};
+
 struct ViewTexts {
   engine::Variant empty{""};
   // The names of the warning shapes.
@@ -90,6 +100,8 @@ struct ViewTexts {
   MadeOnce<engine::Variant, shared::Class::count> class_names;
   MadeOnce<engine::Variant, shared::Class::count> class_keys;
   MadeOnce<engine::Variant, shared::ShotKind::count> shot_kinds;
+  MadeOnce<engine::Variant, shared::EquipSlot::count> slot_keys;
+  MadeOnce<QuestTexts, shared::quests::count> quests;
   ServerTexts server;
 
   const engine::Variant& item_key(shared::ItemKind kind) const;
@@ -97,6 +109,9 @@ struct ViewTexts {
   const engine::Variant& class_name(shared::Class cls) const;
   const engine::Variant& class_key(shared::Class cls) const;
   const engine::Variant& shot_kind(shared::ShotKind kind) const;
+  const engine::Variant& slot_key(shared::EquipSlot slot) const;
+  // `quest` is in the quest table.
+  const QuestTexts& quest(std::uint16_t n, const shared::Quest& quest) const;
 };
 
 }  // namespace client_ext
