@@ -230,6 +230,7 @@ Dictionary item_dict(const ViewKeys& k, ItemKind kind, std::int64_t count) {
   const shared::ItemStats& stats = kind.stats();
   const ItemTexts& texts = item_texts(k, kind);
   Dictionary d;
+  d.reserve(11);
   d.set(k.kind, static_cast<std::int64_t>(kind));
   d.set(k.name, texts.name);
   d.set(k.count, count);

@@ -13,6 +13,7 @@
 #include "shared/classes.hpp"
 #include "shared/combat.hpp"
 #include "shared/items.hpp"
+#include "shared/login.hpp"
 #include "shared/quests.hpp"
 #include "shared/wire.hpp"
 
@@ -48,7 +49,8 @@ class MadeOnce {
 class ServerTexts {
  public:
   static constexpr std::size_t limit = 1024;
-  static constexpr std::size_t longest = 256;  // bytes; names are shorter
+  // Bytes: the longest name at four bytes a character.
+  static constexpr std::size_t longest = shared::login::max_name_chars * 4;
 
   engine::Variant get(std::string_view text) const;
   // Starts over when `generation` differs from the one the table was filled for.
@@ -85,6 +87,7 @@ struct QuestTexts {
   engine::Variant thanks;
 };
 
+// A node's tables.
 struct ViewTexts {
   engine::Variant empty{""};
   // The names of the warning shapes.
