@@ -1,9 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "client_ext/character_views.hpp"
 #include "client_ext/frame.hpp"
@@ -95,6 +100,40 @@ void run(benchmark::State& bench, View view) {
   }
 }
 
+// Paced, a frame (1/60 s) apart as a game calls a getter, with 8 MiB of memory walked before each
+// call as rendering would, so the call meets the caches a frame leaves behind. The time is the
+// build of the value alone; the previous frame's value is freed before the pause, untimed, and
+// its free is reported apart (`free_us`, the median). The plain benchmarks run back to back with
+// every cache warm, the build and the free of each value timed together.
+template <class View>
+void run_paced(benchmark::State& bench, View view) {
+  using Clock = std::chrono::steady_clock;
+  const NetClientState& state = busy();
+  std::vector<std::uint8_t> memory(8 * 1024 * 1024);
+  std::vector<double> frees;
+  std::optional<decltype(view(state))> previous;
+  for (auto _ : bench) {
+    const auto freeing = Clock::now();
+    previous.reset();
+    frees.push_back(std::chrono::duration<double, std::micro>(Clock::now() - freeing).count());
+    std::this_thread::sleep_for(std::chrono::microseconds(16667));
+    for (std::size_t i = 0; i < memory.size(); i += 64) ++memory[i];
+    benchmark::DoNotOptimize(memory.data());
+    const auto start = Clock::now();
+    previous.emplace(view(state));
+    bench.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::ranges::sort(frees);
+  bench.counters["free_us"] = frees[frees.size() / 2];
+}
+
+void register_paced(const char* name, std::function<void(benchmark::State&)> body) {
+  benchmark::RegisterBenchmark((std::string(name) + "/paced").c_str(), std::move(body))
+      ->Iterations(120)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
 void register_views() {
   using Entry = std::pair<const char*, std::function<void(benchmark::State&)>>;
   const auto with = [](auto view) { return [view](benchmark::State& b) { run(b, view); }; };
@@ -139,6 +178,12 @@ void register_views() {
   for (const auto& [name, body] : entries) {
     benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMicrosecond);
   }
+  const auto paced = [](auto view) { return [view](benchmark::State& b) { run_paced(b, view); }; };
+  register_paced("get_monsters", paced(views::monsters));
+  register_paced("get_other_players", paced(views::other_players));
+  register_paced("get_forge", paced(views::forge));
+  register_paced("get_players_online", paced(views::players_online));
+  register_paced("get_character", paced(views::character));
 }
 
 // What the engine's dictionaries cost alone: 120 dictionaries by id with the monster view's 15

@@ -16,6 +16,7 @@ namespace {
 
 using engine::PackedInt32Array;
 using engine::PackedStringArray;
+using engine::Variant;
 using engine::Vector2;
 using shared::Ability;
 using shared::CharacterSheet;
@@ -63,6 +64,21 @@ std::string_view weapon_class_key(ItemKind kind) {
   const auto user =
       std::ranges::find_if(choosable_classes, [&](Class cls) { return cls.can_use(*type); });
   return user == choosable_classes.end() ? std::string_view() : user->key();
+}
+
+const ItemTexts& item_texts(const ViewKeys& k, ItemKind kind) {
+  return k.texts.items.get(kind, [&] {
+    const shared::ItemStats& stats = kind.stats();
+    const auto weight = kind.armor_weight();
+    return ItemTexts{
+        .name = Variant(stats.name),
+        .description = Variant(stats.description),
+        .type = Variant(stats.category.text()),
+        .weight = Variant(weight ? weight->word() : std::string_view()),
+        .wearers = Variant(wearers(kind)),
+        .extra = Variant(stats.bonus ? stats.bonus->total(1) : std::string()),
+    };
+  });
 }
 
 bool wears_or_holds(const CharacterSheet& sheet, ItemKind kind) {
@@ -175,7 +191,7 @@ Dictionary ability_dict(Ability ability, std::size_t slot, const NetClientState&
 }
 
 void add_forge_entry(const ViewKeys& k, TypedArray<Dictionary>& list, ItemKind kind,
-                     std::string_view for_class, const CharacterSheet* sheet) {
+                     const Variant& for_class, const CharacterSheet* sheet) {
   const auto recipe = shared::crafting::recipe(kind);
   if (!recipe) return;
   bool can_make = sheet && sheet->gold >= recipe->gold;
@@ -185,7 +201,7 @@ void add_forge_entry(const ViewKeys& k, TypedArray<Dictionary>& list, ItemKind k
     can_make = can_make && have >= material.count;
     Dictionary m;
     m.set(k.kind, static_cast<std::int64_t>(material.kind));
-    m.set(k.name, material.kind.stats().name);
+    m.set(k.name, item_texts(k, material.kind).name);
     m.set(k.need, material.count);
     m.set(k.have, have);
     materials.push_back(std::move(m));
@@ -195,7 +211,7 @@ void add_forge_entry(const ViewKeys& k, TypedArray<Dictionary>& list, ItemKind k
     const bool had = sheet && wears_or_holds(*sheet, *recipe->upgrades);
     can_make = can_make && had;
     upgrades.set(k.kind, static_cast<std::int64_t>(*recipe->upgrades));
-    upgrades.set(k.name, recipe->upgrades->stats().name);
+    upgrades.set(k.name, item_texts(k, *recipe->upgrades).name);
     upgrades.set(k.have, had);
   }
   Dictionary d = item_dict(k, kind, recipe->makes);
@@ -212,20 +228,20 @@ void add_forge_entry(const ViewKeys& k, TypedArray<Dictionary>& list, ItemKind k
 
 Dictionary item_dict(const ViewKeys& k, ItemKind kind, std::int64_t count) {
   const shared::ItemStats& stats = kind.stats();
-  const auto weight = kind.armor_weight();
+  const ItemTexts& texts = item_texts(k, kind);
   Dictionary d;
   d.reserve(11);
   d.set(k.kind, static_cast<std::int64_t>(kind));
-  d.set(k.name, stats.name);
+  d.set(k.name, texts.name);
   d.set(k.count, count);
-  d.set(k.description, stats.description);
-  d.set(k.type, stats.category.text());
+  d.set(k.description, texts.description);
+  d.set(k.type, texts.type);
   d.set(k.min_level, stats.min_level);
   d.set(k.bonus, stats.stat);
   d.set(k.value, stats.value);
-  d.set(k.weight, weight ? weight->word() : std::string_view());
-  d.set(k.wearers, wearers(kind));
-  d.set(k.extra, stats.bonus ? stats.bonus->total(1) : std::string());
+  d.set(k.weight, texts.weight);
+  d.set(k.wearers, texts.wearers);
+  d.set(k.extra, texts.extra);
   return d;
 }
 
@@ -248,7 +264,7 @@ Dictionary character(const NetClientState& state) {
   for (std::uint32_t i = 0; i < shared::EquipSlot::count; ++i) {
     const shared::EquipSlot slot = static_cast<shared::EquipSlot::Value>(i);
     const auto& worn = sheet.gear(slot);
-    d.set(slot.key(), worn ? item_dict(k, *worn, 1) : Dictionary());
+    d.set(k.texts.slot_key(slot), worn ? item_dict(k, *worn, 1) : Dictionary());
   }
   d.set(k.bag, bag_dicts(k, sheet.bag));
   d.set(k.sold, sold_dicts(k, sheet.sold));
@@ -256,8 +272,8 @@ Dictionary character(const NetClientState& state) {
   for (const shared::ActiveQuest& quest : sheet.quests)
     quests.push_back(quest_dict(state, quest.id));
   d.set(k.quests, std::move(quests));
-  d.set(k.cls, sheet.cls.name());
-  d.set(k.class_key, sheet.cls.key());
+  d.set(k.cls, k.texts.class_name(sheet.cls));
+  d.set(k.class_key, k.texts.class_key(sheet.cls));
   d.set(k.girl, sheet.girl);
   return d;
 }
@@ -325,15 +341,16 @@ TypedArray<Dictionary> forge(const NetClientState& state) {
   for (const ItemKind item : shared::crafting::forge_list()) {
     if (item.weapon_type()) {
       for (const Class cls : choosable_classes) {
-        add_forge_entry(k, list, item.as_weapon_type(cls.weapon_type()), cls.key(), sheet);
+        add_forge_entry(k, list, item.as_weapon_type(cls.weapon_type()), k.texts.class_key(cls),
+                        sheet);
       }
     } else if (item.armor_weight()) {
       for (std::uint32_t w = 0; w < shared::ArmorWeight::count; ++w) {
         add_forge_entry(k, list, item.as_armor_weight(static_cast<shared::ArmorWeight::Value>(w)),
-                        {}, sheet);
+                        k.texts.empty, sheet);
       }
     } else {
-      add_forge_entry(k, list, item, {}, sheet);
+      add_forge_entry(k, list, item, k.texts.empty, sheet);
     }
   }
   return list;

@@ -39,8 +39,8 @@ float seconds(std::uint32_t steps) { return static_cast<float>(steps) / tick_rat
 
 std::int64_t number(std::uint64_t id) { return static_cast<std::int64_t>(id); }
 
-std::string_view item_key(const std::optional<shared::ItemKind>& item) {
-  return item ? item->key() : std::string_view();
+const engine::Variant& item_key(const ViewKeys& k, const std::optional<shared::ItemKind>& item) {
+  return item ? k.texts.item_key(*item) : k.texts.empty;
 }
 
 // The display name of a zone by its number; empty for a number past the catalogue.
@@ -58,6 +58,14 @@ std::string_view zone_name_of_key(const NetClientState& state, std::string_view 
 std::string_view name_or_empty(const NetClientState& state, std::uint64_t id) {
   const std::string* name = name_of(state, id);
   return name ? std::string_view(*name) : std::string_view();
+}
+
+// The table of server texts, started over for each zone and login so that it holds the names of
+// the current crowd.
+const ServerTexts& server_texts(const NetClientState& state) {
+  const ServerTexts& texts = state.keys.texts.server;
+  texts.keep_for(state.zone_version * 0x9E3779B97F4A7C15u ^ state.my_id.value_or(0));
+  return texts;
 }
 
 const shared::Snapshot* latest(const NetClientState& state) {
@@ -133,26 +141,26 @@ struct ShapeKeys {
   const shared::Telegraph& telegraph;
 
   void operator()(const shape::Circle& s) const {
-    d.set(k.shape, "circle");
+    d.set(k.shape, k.texts.circle);
     d.set(k.radius, s.radius);
   }
   void operator()(const shape::Line& s) const {
-    d.set(k.shape, "line");
+    d.set(k.shape, k.texts.line);
     d.set(k.length, s.length);
     d.set(k.half_width, s.half_width);
   }
   void operator()(const shape::Cone& s) const {
-    d.set(k.shape, "cone");
+    d.set(k.shape, k.texts.cone);
     d.set(k.radius, s.radius);
     d.set(k.half_angle, s.half_angle);
   }
   void operator()(const shape::Ring& s) const {
-    d.set(k.shape, "ring");
+    d.set(k.shape, k.texts.ring);
     d.set(k.inner, s.inner);
     d.set(k.outer, s.outer);
   }
   void operator()(const shape::Fan& s) const {
-    d.set(k.shape, "fan");
+    d.set(k.shape, k.texts.fan);
     d.set(k.length, s.length);
     d.set(k.half_width, s.half_width);
     PackedVector2Array dirs;
@@ -160,7 +168,7 @@ struct ShapeKeys {
     d.set(k.dirs, std::move(dirs));
   }
   void operator()(const shape::Sweep& s) const {
-    d.set(k.shape, "sweep");
+    d.set(k.shape, k.texts.sweep);
     d.set(k.length, s.length);
     d.set(k.half_width, s.half_width);
     d.set(k.half_angle, s.angle / 2.0f);
@@ -175,7 +183,7 @@ Dictionary monster_dict(const ViewKeys& k, const shared::MonsterView& m, Vec2 po
   d.set(k.hp, m.hp);
   d.set(k.max_hp, info.max_hp);
   d.set(k.kind, static_cast<std::int64_t>(m.kind));
-  d.set(k.name, info.name);
+  d.set(k.name, k.texts.monster_name(m.kind));
   d.set(k.size, info.size);
   d.set(k.attacking, m.attacking);
   d.set(k.dazed, m.dazed);
@@ -204,11 +212,11 @@ Dictionary player_dict(const ViewKeys& k, const shared::PlayerState& p, Vec2 pos
   d.set(k.dashing, p.dash > 0);
   d.set(k.alive, p.hp > 0);
   d.set(k.pvp, p.pvp);
-  d.set(k.weapon, item_key(p.weapon));
-  d.set(k.armor, item_key(p.armor));
-  d.set(k.helm, item_key(p.helm));
-  d.set(k.boots, item_key(p.boots));
-  d.set(k.cls, p.cls.name());
+  d.set(k.weapon, item_key(k, p.weapon));
+  d.set(k.armor, item_key(k, p.armor));
+  d.set(k.helm, item_key(k, p.helm));
+  d.set(k.boots, item_key(k, p.boots));
+  d.set(k.cls, k.texts.class_name(p.cls));
   d.set(k.girl, p.girl);
   // The first three classes fight with swings, the others shoot.
   d.set(k.swings, p.cls < shared::Class::Archer);
@@ -238,13 +246,14 @@ Dictionary quest_dict(const NetClientState& state, std::uint16_t n) {
   const auto& sheet = state.character;
   const auto progress = sheet ? shared::quest_progress(*sheet, n) : std::nullopt;
   const auto shown = progress.value_or(shared::QuestProgress{.have = 0, .need = 1});
+  const QuestTexts& texts = k.texts.quest(n, *quest);
   Dictionary d;
   d.set(k.id, n);
-  d.set(k.name, quest->title);
-  d.set(k.giver, quest->giver);
-  d.set(k.hand_in_to, quest->hand_in_npc());
-  d.set(k.story, quest->story);
-  d.set(k.thanks, quest->thanks);
+  d.set(k.name, texts.title);
+  d.set(k.giver, texts.giver);
+  d.set(k.hand_in_to, texts.hand_in_to);
+  d.set(k.story, texts.story);
+  d.set(k.thanks, texts.thanks);
   d.set(k.goal, shared::quests::goal_text(*quest, state.zones));
   d.set(k.rewards, shared::quests::rewards_text(*quest, sheet ? sheet->cls : shared::Class()));
   d.set(k.have, shown.have);
@@ -262,7 +271,8 @@ Dictionary local_player(const NetClientState& state) {
   d.set(k.dash_charge, 1.0f - static_cast<float>(now.dash_cd) / shared::dash_cooldown);
   d.set(k.potion_wait, seconds(now.potion_wait));
   d.set(k.potion_wait_total, potion_wait_seconds);
-  d.set(k.name, state.my_id ? name_or_empty(state, *state.my_id) : std::string_view());
+  d.set(k.name, server_texts(state).get(state.my_id ? name_or_empty(state, *state.my_id)
+                                                    : std::string_view()));
   return d;
 }
 
@@ -276,13 +286,14 @@ Dictionary other_players(const NetClientState& state) {
   const auto& older = window->older->players;
   const auto& newer = window->newer->players;
   players.reserve(newer.size());
+  const ServerTexts& names = server_texts(state);
   for (std::size_t i = 0; i < newer.size(); ++i) {
     const auto& [id, player] = newer[i];
     if (state.my_id == id) continue;
     const Vec2 pos = blended_pos(older, matches[i], newer[i], window->t,
                                  [](const auto& entry) { return entry.second.pos; });
     Dictionary d = player_dict(k, player, pos, 0.0f);
-    d.set(k.name, name_or_empty(state, id));
+    d.set(k.name, names.get(name_or_empty(state, id)));
     players.set(number(id), std::move(d));
   }
   return players;
@@ -294,13 +305,14 @@ Array players_online(const NetClientState& state) {
   // Sorted, so that a long roster and a long group cost their lengths, not their product.
   std::vector<std::uint64_t> group = state.group;
   std::ranges::sort(group);
+  const ServerTexts& texts = server_texts(state);
   for (const shared::RosterEntry& entry : state.roster) {
     Dictionary d;
     d.set(k.id, number(entry.id));
-    d.set(k.name, entry.name);
+    d.set(k.name, texts.get(entry.name));
     d.set(k.level, entry.level);
-    d.set(k.cls, entry.cls.name());
-    d.set(k.place, zone_name(state, entry.zone));
+    d.set(k.cls, k.texts.class_name(entry.cls));
+    d.set(k.place, texts.get(zone_name(state, entry.zone)));
     d.set(k.here, entry.zone == state.current_zone);
     d.set(k.grouped, std::ranges::binary_search(group, entry.id));
     d.set(k.you, state.my_id == entry.id);
@@ -452,7 +464,7 @@ Dictionary shots(const NetClientState& state) {
     Dictionary d;
     d.set(k.pos, vector2(blended_pos(older, matches[i], shot, window->t, &shared::ShotView::pos)));
     d.set(k.dir, vector2(shot.dir));
-    d.set(k.kind, shot.kind.key());
+    d.set(k.kind, k.texts.shot_kind(shot.kind));
     all.set(shot.id, std::move(d));
   }
   return all;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client_ext/view_texts.hpp"
 #include "engine/variant.hpp"
 
 namespace client_ext {
@@ -137,6 +138,9 @@ struct ViewKeys {
   engine::Variant xp{"xp"};
   engine::Variant xp_next{"xp_next"};
   engine::Variant you{"you"};
+
+  // And the texts that repeat across entries and frames, made on first use.
+  ViewTexts texts;
 };
 
 }  // namespace client_ext
