@@ -5,17 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "client_ext/frame.hpp"
 #include "client_ext/net_client.hpp"
-#include "shared/login.hpp"
+#include "client_fixture.hpp"
 #include "testkit/server_peer.hpp"
 #include "transport/channel.hpp"
 #include "transport/netcode_packet.hpp"
-#include "transport/udp_socket.hpp"
 
 namespace {
 
@@ -28,34 +26,8 @@ namespace server = shared::server;
 constexpr double frame_seconds = 1.0 / 30;
 constexpr std::uint64_t my_id = 7;
 
-std::chrono::nanoseconds unix_now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-}
-
-// A UDP socket that notes the netcode packet type of every datagram it sends.
-class RecordingSocket final : public transport::DatagramSocket {
- public:
-  RecordingSocket(transport::UdpSocket socket, std::vector<std::uint8_t>& sent_types)
-      : socket_(std::move(socket)), sent_types_(sent_types) {}
-
-  std::expected<void, transport::SocketError> set_non_blocking() override {
-    return socket_.set_non_blocking();
-  }
-  std::expected<void, transport::SocketError> send_to(std::span<const std::uint8_t> datagram,
-                                                      const SocketAddress& to) override {
-    if (!datagram.empty()) sent_types_.push_back(datagram[0] & 0x0F);
-    return socket_.send_to(datagram, to);
-  }
-  std::expected<std::optional<transport::ReceivedDatagram>, transport::SocketError> receive_from(
-      std::span<std::uint8_t> buffer) override {
-    return socket_.receive_from(buffer);
-  }
-
- private:
-  transport::UdpSocket socket_;
-  std::vector<std::uint8_t>& sent_types_;
-};
+using client_test::start_loopback_connection;
+using client_test::unix_now;
 
 class HostileServer : public ::testing::Test {
  protected:
@@ -66,13 +38,7 @@ class HostileServer : public ::testing::Test {
     ASSERT_TRUE(listening) << listening.error();
     peer.emplace(std::move(*listening));
     node.set_clock([this] { return now; });
-    auto socket = transport::UdpSocket::bind(SocketAddress::ipv4(0, 0, 0, 0, 0));
-    ASSERT_TRUE(socket);
-    const client_ext::Login login{peer->address(), "Ada",
-                                  shared::login::password_key("ada", "secret"), false};
-    ASSERT_TRUE(client_ext::start_connection(
-        node.state(), login, std::make_unique<RecordingSocket>(std::move(*socket), sent_types),
-        unix_now()));
+    ASSERT_TRUE(start_loopback_connection(node, *peer, sent_types));
     for (int i = 0; i < 100 && !(node.state().connected() && peer->is_connected(0)); ++i) frame();
     ASSERT_TRUE(node.state().connected());
     ASSERT_TRUE(peer->is_connected(0));
