@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "table.hpp"
@@ -20,10 +21,15 @@ struct EngineMethod {
   StringName class_name;
   StringName name;
   api::Int hash;
+  std::string label;  // "Class.method (hash N)", for the error when the engine lacks it
   api::MethodBindPtr bind = nullptr;
 
   EngineMethod(std::string_view cls, std::string_view method, api::Int method_hash)
-      : class_name(cls), name(method), hash(method_hash) {}
+      : class_name(cls),
+        name(method),
+        hash(method_hash),
+        label(std::string(cls) + "." + std::string(method) + " (hash " +
+              std::to_string(method_hash) + ")") {}
   bool fetch() {
     bind = table.classdb_get_method_bind(class_name.native(), name.native(), hash);
     return bind != nullptr;
@@ -85,23 +91,14 @@ bool fetch_engine_methods(std::string_view class_name) {
   if (methods) return true;
   methods.emplace();
   methods->engine = table.global_get_singleton(methods->engine_name.native());
-  std::string missing;
+  std::string missing = methods->engine ? "" : "the Engine singleton";
   for (EngineMethod* method : {&methods->is_editor_hint, &methods->set_process_internal,
                                &methods->get_process_delta_time, &methods->is_inside_tree}) {
-    if (!method->fetch()) {
-      missing += (missing.empty() ? "" : ", ") + std::to_string(method->hash);
-    }
+    if (!method->fetch()) missing += (missing.empty() ? "" : ", ") + method->label;
   }
-  if (methods->engine && missing.empty()) return true;
+  if (missing.empty()) return true;
   methods.reset();
-  print_error(
-      std::string(class_name) +
-      ": not registered: the engine lacks Engine.is_editor_hint, Node.set_process_internal, "
-      "Node.get_process_delta_time or Node.is_inside_tree (hashes " +
-      std::to_string(api::engine_is_editor_hint_hash) + ", " +
-      std::to_string(api::node_set_process_internal_hash) + ", " +
-      std::to_string(api::node_get_process_delta_time_hash) + ", " +
-      std::to_string(api::node_is_inside_tree_hash) + ")");
+  print_error(std::string(class_name) + ": not registered: the engine lacks " + missing);
   return false;
 }
 
