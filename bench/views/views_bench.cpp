@@ -63,14 +63,16 @@ NetClientState busy_state() {
   std::ranges::rotate(older.shots, older.shots.begin() + 1);
   state.current_zone = newer.zone;
   state.my_id = newer.players.front().first;
+  std::vector<client_ext::PlayerNames::Entry> names;
   for (const auto& [id, player] : newer.players) {
     state.roster.push_back({.id = id,
                             .name = "Player " + std::to_string(id),
                             .level = player.level,
                             .cls = player.cls,
                             .zone = newer.zone});
-    state.names[id] = "Player " + std::to_string(id);
+    names.emplace_back(id, "Player " + std::to_string(id));
   }
+  state.names.assign(std::move(names));
   state.group = {newer.players[1].first, newer.players[2].first};
   state.predicted_state = newer.players.front().second;
   state.predicted_state.cls = shared::Class::Wizard;

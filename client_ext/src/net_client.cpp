@@ -15,8 +15,10 @@ namespace channel = transport::channel;
 
 void apply_roster(NetClientState& state, std::vector<shared::RosterEntry> roster) {
   state.roster = std::move(roster);
-  state.names.clear();
-  for (const auto& entry : state.roster) state.names.insert_or_assign(entry.id, entry.name);
+  std::vector<PlayerNames::Entry> names;
+  names.reserve(state.roster.size());
+  for (const auto& entry : state.roster) names.emplace_back(entry.id, entry.name);
+  state.names.assign(std::move(names));
 }
 
 void receive_reliable(NetClientState& state) {
@@ -150,8 +152,7 @@ std::size_t decoded_bytes(const shared::Snapshot& snapshot) {
 }
 
 const std::string* name_of(const NetClientState& state, std::uint64_t id) {
-  const auto found = state.names.find(id);
-  return found == state.names.end() ? nullptr : &found->second;
+  return state.names.find(id);
 }
 
 void apply_message(NetClientState& state, shared::ServerMessage message) {

@@ -111,7 +111,8 @@ TEST(ReliableMessages, ChangeTheStateAsTheyArrive) {
   client_ext::apply_message(state, server::Roster{{{1, "Ada"}, {2, "Bo"}}});
   client_ext::apply_message(state, server::Roster{{{3, "Cy"}, {3, "Cyd"}}});
   EXPECT_EQ(state.names.size(), 1u);
-  EXPECT_EQ(state.names.at(3), "Cyd");
+  ASSERT_NE(state.names.find(3), nullptr);
+  EXPECT_EQ(*state.names.find(3), "Cyd");
 
   client_ext::apply_message(state, server::Rejected{"first"});
   client_ext::apply_message(state, server::Rejected{"Bad login."});

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +25,39 @@
 namespace client_ext {
 
 using Clock = std::chrono::steady_clock;
+
+// Player names by id, in id order, in one block: a getter looks up every player in view, and a
+// frame after the last lookup a tree's scattered nodes would come from memory one at a time.
+// Sorted, not hashed: the server picks the ids, and ids picked to share a hash bucket would
+// make every lookup walk all of them.
+class PlayerNames {
+ public:
+  using Entry = std::pair<std::uint64_t, std::string>;
+
+  PlayerNames() = default;
+  PlayerNames(std::initializer_list<Entry> entries) { assign(std::vector<Entry>(entries)); }
+
+  // Of entries with the same id, the last one's name is kept.
+  void assign(std::vector<Entry> entries) {
+    std::ranges::stable_sort(entries, {}, &Entry::first);
+    entries_.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && entries[i + 1].first == entries[i].first) continue;
+      entries_.push_back(std::move(entries[i]));
+    }
+  }
+  const std::string* find(std::uint64_t id) const {
+    const auto found = std::ranges::lower_bound(entries_, id, {}, &Entry::first);
+    return found != entries_.end() && found->first == id ? &found->second : nullptr;
+  }
+  void clear() { entries_.clear(); }
+  std::size_t size() const { return entries_.size(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
 
 inline constexpr float tick_rate = 30.0f;
 inline constexpr float input_step = 1.0f / 30.0f;
@@ -156,9 +191,7 @@ struct NetClientState {
   std::uint64_t zone_version = 0;
 
   std::vector<shared::RosterEntry> roster;
-  // Ordered, not hashed: the server picks the ids, and ids picked to share a hash bucket would
-  // make every insertion and lookup walk all of them.
-  std::map<std::uint64_t, std::string> names;
+  PlayerNames names;
   std::optional<shared::CharacterSheet> character;
   std::uint64_t character_version = 0;
 
