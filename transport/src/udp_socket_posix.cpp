@@ -67,8 +67,8 @@ std::expected<std::optional<ReceivedDatagram>, SocketError> UdpSocket::receive_f
 
 std::expected<void, SocketError> UdpSocket::send(
     std::span<const std::span<const std::uint8_t>> datagrams) {
-  std::array<iovec, batch_size> parts{};
-  std::array<mmsghdr, batch_size> messages{};
+  std::array<iovec, batch_size> parts;
+  std::array<mmsghdr, batch_size> messages;
   bool report_taken = false;
   while (!datagrams.empty()) {
     const auto count = std::min(datagrams.size(), batch_size);
@@ -92,9 +92,11 @@ std::expected<void, SocketError> UdpSocket::send(
 }
 
 std::expected<std::size_t, SocketError> UdpSocket::receive(std::span<ReceiveSlot> slots) {
-  std::array<iovec, batch_size> parts{};
-  std::array<sockaddr_storage, batch_size> senders{};
-  std::array<mmsghdr, batch_size> messages{};
+  // Left unset but for the entries a call uses: zeroing 3 KiB of headers and addresses would
+  // touch more memory than the datagrams of a frame do.
+  std::array<iovec, batch_size> parts;
+  std::array<sockaddr_storage, batch_size> senders;
+  std::array<mmsghdr, batch_size> messages;
   std::size_t filled = 0;
   // Each report is taken in by the call that finds it; reports arriving faster than the calls
   // take them in may not hold the frame, so a few are read past and the rest wait.
@@ -104,6 +106,7 @@ std::expected<std::size_t, SocketError> UdpSocket::receive(std::span<ReceiveSlot
     for (std::size_t i = 0; i < count; ++i) {
       const auto buffer = slots[filled + i].buffer;
       parts[i] = {buffer.data(), buffer.size()};
+      senders[i].ss_family = AF_UNSPEC;
       messages[i] = {};
       messages[i].msg_hdr.msg_name = &senders[i];
       messages[i].msg_hdr.msg_namelen = sizeof senders[i];
