@@ -2,8 +2,14 @@
 // server whose arrival zone is busy (50 scripted players, 120 monsters), the server ticking at
 // 30 Hz on its own thread between the node's 60 frames a second. Back to back, frame follows
 // frame with warm caches; paced, frames are 16.7 ms apart and 8 MiB of memory is walked before
-// each, as a game's rendering would, so the frame starts with cold caches. The time is the frame's
-// own thread CPU time; the socket calls are counted by a socket that wraps the real one.
+// each, as a game's rendering would, so the frame starts with cold caches; spun, the 16.7 ms are
+// spent spinning on the clock, touching nothing, so that neither the sleep nor the walk is what
+// makes the difference. The time is the frame's own thread CPU time; the socket calls are counted
+// by a socket that wraps the real one.
+//
+// BM_MemoryLine measures what a cold frame pays for each cache line it touches: a chase through
+// 1,024 lines (64 KiB) in a shuffled order, each load waiting for the one before, back to back,
+// right after the 8 MiB walk, paced as above, and after 16.7 ms of spinning.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,7 +48,8 @@ struct SocketCounts {
   std::size_t sent_datagrams = 0;
   std::size_t received_datagrams = 0;
   std::size_t received_bytes = 0;
-  std::chrono::steady_clock::duration inside{};
+  std::chrono::steady_clock::duration sending{};
+  std::chrono::steady_clock::duration receiving{};
 };
 
 // Counts the calls the transport makes, each one system call on the real socket beneath (a
@@ -62,16 +69,17 @@ class CountingSocket final : public transport::DatagramSocket {
   }
   std::expected<void, transport::SocketError> send_to(std::span<const std::uint8_t> datagram,
                                                       const transport::SocketAddress& to) override {
-    return timed(counts.sends, [&] { return socket_.send_to(datagram, to); });
+    return timed(counts.sends, counts.sending, [&] { return socket_.send_to(datagram, to); });
   }
   std::expected<void, transport::SocketError> send(
       std::span<const std::span<const std::uint8_t>> datagrams) override {
     counts.sent_datagrams += datagrams.size();
-    return timed(counts.sends, [&] { return socket_.send(datagrams); });
+    return timed(counts.sends, counts.sending, [&] { return socket_.send(datagrams); });
   }
   std::expected<std::optional<transport::ReceivedDatagram>, transport::SocketError> receive_from(
       std::span<std::uint8_t> buffer) override {
-    auto received = timed(counts.receives, [&] { return socket_.receive_from(buffer); });
+    auto received =
+        timed(counts.receives, counts.receiving, [&] { return socket_.receive_from(buffer); });
     if (received && *received) {
       ++counts.received_datagrams;
       counts.received_bytes += (*received)->size;
@@ -80,7 +88,7 @@ class CountingSocket final : public transport::DatagramSocket {
   }
   std::expected<std::size_t, transport::SocketError> receive(
       std::span<transport::ReceiveSlot> slots) override {
-    auto filled = timed(counts.receives, [&] { return socket_.receive(slots); });
+    auto filled = timed(counts.receives, counts.receiving, [&] { return socket_.receive(slots); });
     for (std::size_t i = 0; filled && i < *filled; ++i)
       counts.received_bytes += slots[i].datagram.size;
     if (filled) counts.received_datagrams += *filled;
@@ -91,11 +99,12 @@ class CountingSocket final : public transport::DatagramSocket {
 
  private:
   template <class Call>
-  auto timed(std::size_t& calls, Call&& call) -> decltype(call()) {
+  auto timed(std::size_t& calls, std::chrono::steady_clock::duration& inside, Call&& call)
+      -> decltype(call()) {
     ++calls;
     const auto start = std::chrono::steady_clock::now();
     auto result = call();
-    counts.inside += std::chrono::steady_clock::now() - start;
+    inside += std::chrono::steady_clock::now() - start;
     return result;
   }
 
@@ -220,7 +229,8 @@ struct FrameSample {
   std::size_t sent_datagrams = 0;
   std::size_t received_datagrams = 0;
   std::size_t allocations = 0;
-  double socket_seconds = 0;
+  double send_seconds = 0;
+  double receive_seconds = 0;
 };
 
 double median(std::vector<double> values) {
@@ -234,7 +244,7 @@ double median(std::vector<double> values) {
 void report(benchmark::State& state, const std::vector<FrameSample>& samples) {
   const auto frames = static_cast<double>(samples.size());
   double sends = 0, receives = 0, sent = 0, received = 0, allocations = 0;
-  std::vector<double> cpu, own, inside, receiving, quiet;
+  std::vector<double> cpu, own, inside, in_send, in_receive, receiving, quiet;
   std::size_t receiving_calls = 0, quiet_calls = 0, most_receiving = 0, most_quiet = 0;
   for (const auto& sample : samples) {
     sends += static_cast<double>(sample.sends);
@@ -243,8 +253,11 @@ void report(benchmark::State& state, const std::vector<FrameSample>& samples) {
     received += static_cast<double>(sample.received_datagrams);
     allocations += static_cast<double>(sample.allocations);
     cpu.push_back(sample.cpu_seconds * 1e6);
-    own.push_back((sample.cpu_seconds - sample.socket_seconds) * 1e6);
-    inside.push_back(sample.socket_seconds * 1e6);
+    const double socket_seconds = sample.send_seconds + sample.receive_seconds;
+    own.push_back((sample.cpu_seconds - socket_seconds) * 1e6);
+    inside.push_back(socket_seconds * 1e6);
+    in_send.push_back(sample.send_seconds * 1e6);
+    in_receive.push_back(sample.receive_seconds * 1e6);
     const bool receives_any = sample.received_datagrams > 0;
     (receives_any ? receiving : quiet).push_back(sample.cpu_seconds * 1e6);
     const auto calls = sample.sends + sample.receives;
@@ -269,13 +282,22 @@ void report(benchmark::State& state, const std::vector<FrameSample>& samples) {
   state.counters["user_median_us"] = median(own);
   // The time inside them, apart: the system calls' own cost.
   state.counters["socket_median_us"] = median(inside);
+  state.counters["send_median_us"] = median(in_send);
+  state.counters["receive_median_us"] = median(in_receive);
   state.counters["syscalls/frame"] = (sends + receives) / frames;
   state.counters["sends/frame"] = sends / frames;
   state.counters["receives/frame"] = receives / frames;
   state.counters["allocations/frame"] = allocations / frames;
 }
 
-void BM_BusyFrame(benchmark::State& state, bool paced) {
+enum class Gap { None, Walk, SleepAndWalk, Spin };
+
+// Waits out the rest of the frame without touching memory or leaving the core.
+void spin_until(Clock::time_point deadline) {
+  while (Clock::now() < deadline) benchmark::ClobberMemory();
+}
+
+void BM_BusyFrame(benchmark::State& state, Gap gap) {
   BusySession session;
   if (!session.log_in()) {
     state.SkipWithError("could not get into the busy zone");
@@ -288,11 +310,13 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
   auto deadline = Clock::now();
   for (auto _ : state) {
     session.between_frames();
-    if (paced) {
-      deadline +=
-          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame_seconds));
+    deadline +=
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame_seconds));
+    if (gap == Gap::SleepAndWalk) {
       std::this_thread::sleep_until(deadline);
       disturb_caches(memory);
+    } else if (gap == Gap::Spin) {
+      spin_until(deadline);
     }
     const auto before = session.socket->counts;
     AllocationWatch watch;
@@ -303,7 +327,8 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
     samples.push_back({seconds, after.sends - before.sends, after.receives - before.receives,
                        after.sent_datagrams - before.sent_datagrams,
                        after.received_datagrams - before.received_datagrams, watch.count(),
-                       std::chrono::duration<double>(after.inside - before.inside).count()});
+                       std::chrono::duration<double>(after.sending - before.sending).count(),
+                       std::chrono::duration<double>(after.receiving - before.receiving).count()});
     state.SetIterationTime(seconds);
   }
   report(state, samples);
@@ -313,12 +338,75 @@ void BM_BusyFrame(benchmark::State& state, bool paced) {
   if (!session.steady()) state.SkipWithError("the node left the busy zone");
 }
 
-BENCHMARK_CAPTURE(BM_BusyFrame, back_to_back, false)
+BENCHMARK_CAPTURE(BM_BusyFrame, back_to_back, Gap::None)
     ->Iterations(3000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BusyFrame, paced, true)
+BENCHMARK_CAPTURE(BM_BusyFrame, paced, Gap::SleepAndWalk)
     ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BusyFrame, spun, Gap::Spin)
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t chase_lines = 1024;
+
+// One 64-byte line per step, visited in a shuffled cycle, so that the prefetchers cannot guess
+// the next line and each load waits for the one before.
+std::vector<std::uint64_t> chase_cycle() {
+  std::vector<std::size_t> order(chase_lines);
+  for (std::size_t i = 0; i < chase_lines; ++i) order[i] = i;
+  std::uint64_t seed = 0x9e3779b97f4a7c15;
+  for (std::size_t i = chase_lines - 1; i > 0; --i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    std::swap(order[i], order[(seed >> 33) % (i + 1)]);
+  }
+  constexpr std::size_t words = 64 / sizeof(std::uint64_t);
+  std::vector<std::uint64_t> cycle(chase_lines * words);
+  for (std::size_t i = 0; i < chase_lines; ++i)
+    cycle[order[i] * words] = order[(i + 1) % chase_lines] * words;
+  return cycle;
+}
+
+void BM_MemoryLine(benchmark::State& state, Gap gap) {
+  auto cycle = chase_cycle();
+  std::vector<std::uint8_t> memory(disturbance_bytes);
+  std::vector<double> samples;
+  auto deadline = Clock::now();
+  for (auto _ : state) {
+    deadline += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(frame_seconds));
+    if (gap == Gap::SleepAndWalk) std::this_thread::sleep_until(deadline);
+    if (gap == Gap::Walk || gap == Gap::SleepAndWalk) disturb_caches(memory);
+    if (gap == Gap::Spin) spin_until(deadline);
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < chase_lines; ++i) at = cycle[at];
+    benchmark::DoNotOptimize(at);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    samples.push_back(seconds * 1e9 / chase_lines);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["ns_per_line"] = median(samples);
+}
+
+BENCHMARK_CAPTURE(BM_MemoryLine, back_to_back, Gap::None)
+    ->Iterations(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MemoryLine, walked, Gap::Walk)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MemoryLine, paced, Gap::SleepAndWalk)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MemoryLine, spun, Gap::Spin)
+    ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
