@@ -55,7 +55,10 @@ void ServerPeer::flush() {
       server_->send_payload(slot, packet);
     }
   }
+  // The pump reads as well as sends: a client that left in between must be seen at once, not
+  // only at the next update, which a stopping server never makes.
   (void)server_->pump(*socket_);
+  follow_events();
 }
 
 void ServerPeer::send(std::size_t slot, const shared::ServerMessage& message) {

@@ -142,6 +142,27 @@ TEST(DevServerLoopback, AClientLogsInWalksAndIsDisconnectedWhenTheServerStops) {
   EXPECT_EQ(lines.back(), "left: Alice (player " + std::to_string(id) + ") on slot 0");
 }
 
+// The server's last step before a stop is its send, which also reads: a client whose goodbye
+// arrives there must still be logged leaving.
+TEST(DevServerLoopback, AClientThatLeavesDuringTheLastSendIsLoggedLeaving) {
+  std::vector<std::string> lines;
+  auto dev = dev_server::DevServer::start(0, [&](const std::string& l) { lines.push_back(l); });
+  ASSERT_TRUE(dev.has_value()) << dev.error();
+  TestClient client(SocketAddress::ipv4(127, 0, 0, 1, dev->port()), "Alice");
+  for (int i = 0; i < 500 && !client.first<server::Welcome>(); ++i) {
+    ASSERT_TRUE(client.frame());
+    dev->tick();
+  }
+  ASSERT_NE(client.first<server::Welcome>(), nullptr);
+  const auto id = client.first<server::Welcome>()->id;
+
+  client.transport->disconnect();
+  dev->peer().flush();
+  dev->shut_down();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "left: Alice (player " + std::to_string(id) + ") on slot 0");
+}
+
 TEST(DevServerProgram, SaysWhereItListensAndStopsCleanlyOnASignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
     testkit::Program program(DEV_SERVER_PROGRAM, {"--port", "0"});

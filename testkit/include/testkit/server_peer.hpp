@@ -35,7 +35,8 @@ class ServerPeer {
   // Reads every waiting datagram, follows connects and disconnects, advances the clocks and
   // collects the messages the clients sent.
   void update(double elapsed_seconds);
-  // Sends every packet the endpoints have ready.
+  // Sends every packet the endpoints have ready; follows connects and disconnects that arrived
+  // meanwhile.
   void flush();
 
   // Dropped when the slot has no client.
